@@ -1,0 +1,12 @@
+# vantorel_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
+#
+# One Qt Test executable per unit, registered with CTest under its own name.
+# GUI tests run on the offscreen platform so they need no display.
+function(vantorel_add_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE Qt6::Test ${ARG_LIBS} vantorel_warnings
+                                            vantorel_qt_strict)
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
