@@ -1,0 +1,56 @@
+// The snapshot converter's work: read a picture, make one colour transparent,
+// reduce it to an indexed palette and write it as a PNG beside the input.
+//
+// Command line (options in any order, exactly one input, last):
+//   nconvert -out png [-transpcolor R G B] [-colors N] [-quiet] [-D] INPUT
+// The PNG is INPUT with its extension replaced by "png". It is written to a
+// temporary file in the same directory and renamed over the target only when
+// complete, so a failed run never leaves half a PNG; -D removes INPUT only after
+// that rename.
+#pragma once
+
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QImage;
+
+namespace vantorel::converter {
+
+struct ConversionRequest {
+    std::optional<QRgb> transparentColour; // opaque RGB; pixels of exactly it get alpha 0
+    int colourLimit = 256;                 // palette entries, 2..256
+    bool quiet = false;
+    bool deleteSource = false;
+    QString inputPath;
+};
+
+struct ParsedArguments {
+    std::optional<ConversionRequest> request; // empty on a usage error
+    QString error;
+};
+
+// arguments without the program name.
+ParsedArguments parseArguments(const QStringList& arguments);
+
+// INPUT with its extension replaced by "png": "a/vtrl_05032015.bmp" -> "a/vtrl_05032015.png";
+// a name without extension gets ".png" appended.
+QString outputPathFor(const QString& inputPath);
+
+// An 8-bit indexed picture of image with at most colourLimit palette entries.
+// Pixels of the transparent colour become one palette entry with alpha 0 that
+// no other pixel shares. With no more distinct colours than the limit the
+// palette is exact; otherwise it comes from a median cut of the other colours.
+QImage toIndexed(const QImage& image, std::optional<QRgb> transparentColour, int colourLimit);
+
+struct ConversionResult {
+    bool ok = false;
+    QString outputPath;
+    QString message; // the reason on failure
+};
+
+ConversionResult convert(const ConversionRequest& request);
+
+} // namespace vantorel::converter

@@ -1,0 +1,43 @@
+// nconvert: turns the window snapshot BMP into an indexed PNG with a
+// transparent background. See conversion.h for the command line.
+#include "conversion.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+void printUsage(QTextStream& out) {
+    out << "usage: nconvert -out png [-transpcolor R G B] [-colors N] [-quiet] [-D] INPUT\n";
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const QCoreApplication application(argc, argv);
+    QTextStream err(stderr);
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const auto parsed = vantorel::converter::parseArguments(arguments);
+    if (!parsed.request) {
+        err << "nconvert: " << parsed.error << '\n';
+        printUsage(err);
+        return ExitUsage;
+    }
+
+    const auto result = vantorel::converter::convert(*parsed.request);
+    if (!result.ok) {
+        err << "nconvert: " << result.message << '\n';
+        return ExitFailure;
+    }
+    if (!parsed.request->quiet) {
+        QTextStream(stdout) << parsed.request->inputPath << " -> " << result.outputPath << '\n';
+    }
+    return 0;
+}
