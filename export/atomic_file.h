@@ -1,0 +1,65 @@
+// Writes a whole file so that the target only ever holds its earlier contents or
+// the complete new ones.
+//
+// The bytes go to a temporary file in the target's own directory (so the final
+// rename never crosses a file system), are flushed and synced, and only then is
+// the temporary file renamed over the target. On any failure the temporary file
+// is removed, an earlier target is left byte for byte as it was, and the reason
+// ("Permission denied", "No space left on device") is handed to the caller.
+//
+// A new target gets the permissions of a normal create (0666 less the umask); a
+// replaced target keeps its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantorel::exports {
+
+struct WriteResult {
+    bool ok = false;
+    // Why the file could not be written; empty when ok.
+    std::string reason;
+};
+
+// A file written in pieces: open(), any number of write(), then commit(). If
+// commit() is never reached or fails, the target is untouched.
+class AtomicFile final {
+public:
+    explicit AtomicFile(std::string path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    AtomicFile(AtomicFile&&) = delete;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+
+    // Creates the temporary file beside the target. False when the directory
+    // cannot take it; error() says why.
+    bool open();
+    // Buffered in large blocks. The first failure is kept and reported by
+    // commit(); later writes are ignored.
+    void write(std::string_view bytes);
+    // Writes what is buffered, syncs, and renames the file over the target.
+    bool commit();
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+
+    const std::string& path() const { return m_path; }
+    const std::string& error() const { return m_error; }
+    bool failed() const { return !m_error.empty(); }
+
+private:
+    bool writeOut(std::string_view bytes);
+    void fail(int errorNumber);
+
+    std::string m_path;
+    std::string m_temporaryPath;
+    std::string m_buffer;
+    std::string m_error;
+    int m_fd = -1;
+};
+
+// The whole file in one call.
+WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace vantorel::exports

@@ -1,0 +1,30 @@
+// The EPS table as a semicolon-separated file for spreadsheets.
+//
+// 8-bit text without byte-order mark, CR LF after every line. Every field is
+// followed by ";", the last one too, and nothing is quoted. Line 1 is "utc;"
+// and the captions of channels 0..20, each followed by ";"; then one line per
+// EPS record 1..EpsCount: the record's timestamp unchanged (possibly empty),
+// ";", and the values of channels 0..20 in the pattern "0.00", each followed by
+// ";". With no EPS records the file is the header line alone.
+#pragma once
+
+#include "export/atomic_file.h"
+
+#include <string>
+
+namespace vantorel::core {
+class TelemetryStore;
+}
+
+namespace vantorel::exports {
+
+// The whole file's bytes. decimalSeparator is the user's locale's in the
+// window, "." in the headless decoder; the field separator is ";" always.
+std::string CsvText(const core::TelemetryStore& store, char decimalSeparator);
+
+// Writes CsvText to path, replacing an earlier file only once the new one is
+// complete.
+WriteResult WriteCsv(const std::string& path, const core::TelemetryStore& store,
+                     char decimalSeparator);
+
+} // namespace vantorel::exports
