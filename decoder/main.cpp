@@ -1,0 +1,169 @@
+// vantorel-decode: reads KISS logs with the window's decoding core and writes
+// the hex dump, the EPS table as CSV and the stored records as JSON Lines.
+//
+// Exit status: 0 when every file was read and every output written, 1 when a
+// file could not be read or an output not written, 2 on a usage error.
+#include "command_line.h"
+#include "core/channel_catalogue.h"
+#include "core/kiss_reader.h"
+#include "core/telemetry_store.h"
+#include "decoder_listener.h"
+#include "export/csv_writer.h"
+#include "json_lines_writer.h"
+#include "output_stream.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace vantorel;
+
+enum ExitStatus { Success = 0, Failure = 1, UsageError = 2 };
+
+constexpr std::string_view ProgramName = "vantorel-decode";
+
+void writeError(std::string_view message) {
+    std::string line(ProgramName);
+    line += ": ";
+    line += message;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void writeText(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::string quoted(std::string_view path) {
+    std::string text(1, '\'');
+    text += path;
+    text += '\'';
+    return text;
+}
+
+// An output given on the command line: standard output, or a file opened
+// before any log is read, so that an unwritable place is known at once.
+class Output final {
+public:
+    Output(const std::optional<std::string>& path, decoder::OutputStream& standardOutput) {
+        if (!path) {
+            return;
+        }
+        if (*path == "-") {
+            m_stream = &standardOutput;
+            return;
+        }
+        m_file = std::make_unique<decoder::OutputStream>(*path);
+        if (m_file->open()) {
+            m_stream = m_file.get();
+        } else {
+            m_failed = true;
+            writeError("cannot write " + quoted(*path) + ": " + m_file->reason());
+        }
+    }
+
+    decoder::OutputStream* stream() const { return m_stream; }
+    bool failed() const { return m_failed; }
+
+    // Makes a file final; standard output is finished once at the very end.
+    bool finish() {
+        if (!m_file || m_failed) {
+            return !m_failed;
+        }
+        if (!m_file->finish()) {
+            writeError("cannot write " + quoted(m_file->name()) + ": " + m_file->reason());
+            m_failed = true;
+        }
+        return !m_failed;
+    }
+
+private:
+    std::unique_ptr<decoder::OutputStream> m_file;
+    decoder::OutputStream* m_stream = nullptr;
+    bool m_failed = false;
+};
+
+int decode(const decoder::DecodeOptions& options) {
+    bool allWell = true;
+    decoder::OutputStream standardOutput;
+    standardOutput.open();
+
+    Output csv(options.csvPath, standardOutput);
+    Output json(options.jsonPath, standardOutput);
+    allWell = !csv.failed() && !json.failed();
+
+    std::unique_ptr<decoder::JsonLinesWriter> jsonLines;
+    if (json.stream() != nullptr) {
+        jsonLines = std::make_unique<decoder::JsonLinesWriter>(*json.stream());
+    }
+
+    // The store is large (three tables of 10,001 records), so it lives on the heap.
+    auto store = std::make_unique<core::TelemetryStore>();
+    store->resetCounts();
+    decoder::DecoderListener listener(*store, options.hexDump ? &standardOutput : nullptr,
+                                      jsonLines.get());
+    core::KissReader reader(*store, listener);
+    for (const std::string& file : options.files) {
+        if (file.empty()) {
+            writeError("cannot read '': No such file or directory");
+            allWell = false;
+            continue;
+        }
+        if (!reader.ReadKissFile(file)) {
+            writeError("cannot read " + quoted(file) + ": " + reader.lastError());
+            allWell = false;
+        }
+    }
+
+    if (csv.stream() != nullptr) {
+        csv.stream()->write(exports::CsvText(*store, '.'));
+    }
+    allWell = csv.finish() && allWell;
+    allWell = json.finish() && allWell;
+    if (!standardOutput.finish()) {
+        writeError("cannot write standard output: " + standardOutput.reason());
+        allWell = false;
+    }
+
+    std::string summary = store->countsText();
+    summary += '\n';
+    using core::ChannelGroup;
+    const int droppedEps = store->droppedCount(ChannelGroup::Eps);
+    const int droppedRadio = store->droppedCount(ChannelGroup::Radio);
+    const int droppedStatus = store->droppedCount(ChannelGroup::Status);
+    if (droppedEps + droppedRadio + droppedStatus > 0) {
+        summary += "Dropped at capacity (" + std::to_string(core::TelemetryStore::Capacity) +
+                   " records per kind): EPS: " + std::to_string(droppedEps) +
+                   " | Radio: " + std::to_string(droppedRadio) +
+                   " | Status: " + std::to_string(droppedStatus) + '\n';
+    }
+    writeText(stderr, summary);
+    return allWell ? Success : Failure;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const decoder::CommandLine commandLine = decoder::ParseCommandLine(arguments);
+    switch (commandLine.command) {
+    case decoder::Command::Help:
+        writeText(stdout, decoder::HelpText());
+        return std::fflush(stdout) == 0 ? Success : Failure;
+    case decoder::Command::Version:
+        writeText(stdout, std::string(ProgramName) + " " + VANTOREL_VERSION + "\n");
+        return std::fflush(stdout) == 0 ? Success : Failure;
+    case decoder::Command::UsageError:
+        writeError(commandLine.error);
+        writeText(stderr, decoder::UsageText());
+        return UsageError;
+    case decoder::Command::Decode:
+        break;
+    }
+    return decode(commandLine.options);
+}
