@@ -1,0 +1,120 @@
+#include "export/snapshot.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace vantorel::exports {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ConverterName = u"nconvert"_s;
+
+// How long start() waits for the converter to be running. Only the exec is
+// waited for, never the conversion.
+constexpr int StartTimeoutMs = 10000;
+
+} // namespace
+
+QString SnapshotPath(const QString& imageDirectory, const QDate& date) {
+    return imageDirectory + u"vtrl_"_s + date.toString(u"ddMMyyyy") + u".bmp"_s;
+}
+
+QString ConvertedPngPath(const QString& bmpPath) {
+    const qsizetype slash = bmpPath.lastIndexOf(u'/');
+    const qsizetype dot = bmpPath.lastIndexOf(u'.');
+    if (dot > slash + 1) {
+        return bmpPath.left(dot) + u".png"_s;
+    }
+    return bmpPath + u".png"_s;
+}
+
+QString ConvertedPngStatusPath(const QString& bmpPath) {
+    QString path = bmpPath;
+    return path.replace(u"bmp"_s, u"png"_s, Qt::CaseSensitive);
+}
+
+QStringList ConverterArguments(const QString& bmpPath) {
+    return {u"-out"_s,    u"png"_s, u"-transpcolor"_s, u"240"_s, u"240"_s, u"240"_s,
+            u"-colors"_s, u"256"_s, u"-quiet"_s,       u"-D"_s,  bmpPath};
+}
+
+SnapshotSaveResult SaveSnapshotBitmap(const QImage& image, const QString& path) {
+    if (image.isNull()) {
+        return {false, u"the window could not be captured"_s};
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {false, file.errorString()};
+    }
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return {false, writer.errorString()};
+    }
+    if (!file.commit()) {
+        return {false, file.errorString()};
+    }
+    return {true, QString()};
+}
+
+ConverterLauncher::ConverterLauncher(QString applicationDirectory, QObject* parent)
+    : QObject(parent)
+    , m_applicationDirectory(std::move(applicationDirectory)) {
+}
+
+ConverterLauncher::~ConverterLauncher() {
+    for (QProcess* process : std::as_const(m_running)) {
+        process->disconnect();
+        process->setParent(nullptr);
+        // Not deleted: ~QProcess would kill the conversion (see the header).
+    }
+}
+
+QString ConverterLauncher::findConverter() const {
+    if (!m_applicationDirectory.isEmpty()) {
+        const QFileInfo beside(m_applicationDirectory + u'/' + ConverterName);
+        if (beside.isFile() && beside.isExecutable()) {
+            return beside.absoluteFilePath();
+        }
+    }
+    return QStandardPaths::findExecutable(ConverterName);
+}
+
+ConverterLauncher::StartResult ConverterLauncher::start(const QString& bmpPath) {
+    m_lastError.clear();
+    const QString program = findConverter();
+    if (program.isEmpty()) {
+        m_lastError = ConverterName + u" not found"_s;
+        return StartResult::NotFound;
+    }
+
+    auto* process = new QProcess(this);
+    process->setProgram(program);
+    process->setArguments(ConverterArguments(bmpPath));
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(process, &QProcess::finished, this,
+            [this, process, bmpPath](int exitCode, QProcess::ExitStatus exitStatus) {
+                m_running.removeOne(process);
+                process->deleteLater();
+                emit conversionFinished(bmpPath, exitCode, exitStatus);
+            });
+    process->start();
+    if (!process->waitForStarted(StartTimeoutMs)) {
+        m_lastError = process->errorString();
+        process->disconnect();
+        process->kill();
+        process->deleteLater();
+        return StartResult::FailedToStart;
+    }
+    m_running.append(process);
+    return StartResult::Started;
+}
+
+} // namespace vantorel::exports

@@ -1,0 +1,225 @@
+// The snapshot's names, its BMP, and the converter launcher run against a
+// stand-in converter that records its arguments.
+#include "export/snapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using vantorel::exports::ConverterLauncher;
+
+namespace {
+
+// A shell script named nconvert in dir: writes its arguments one per line to
+// record, then exits with exitCode.
+bool writeStandIn(const QString& dir, const QString& record, int exitCode) {
+    QFile script(dir + u"/nconvert"_s);
+    if (!script.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QString text = u"#!/bin/sh\nprintf '%s\\n' \"$@\" > '"_s + record + u"'\nexit "_s +
+                         QString::number(exitCode) + u"\n"_s;
+    script.write(text.toUtf8());
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList recordedArguments(const QString& record) {
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+// Puts dir alone on PATH while it lives.
+class PathOverride final {
+public:
+    explicit PathOverride(const QString& dir)
+        : m_saved(qgetenv("PATH")) {
+        qputenv("PATH", QFile::encodeName(dir));
+    }
+    ~PathOverride() { qputenv("PATH", m_saved); }
+    Q_DISABLE_COPY_MOVE(PathOverride)
+
+private:
+    QByteArray m_saved;
+};
+
+} // namespace
+
+class TestSnapshot final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void snapshotPath_data();
+    void snapshotPath();
+    void pngPaths_data();
+    void pngPaths();
+    void bitmapSaved();
+    void bitmapFailureKeepsEarlierPicture();
+    void argumentsArriveWhole();
+    void programDirectoryComesFirst();
+    void missingConverter();
+    void failingConverterReportsExitCode();
+};
+
+void TestSnapshot::snapshotPath_data() {
+    QTest::addColumn<QString>("imageDirectory");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("5 March 2015") << u"/pics/"_s << QDate(2015, 3, 5)
+                                  << u"/pics/vtrl_05032015.bmp"_s;
+    QTest::newRow("prefix glued") << u"/pics"_s << QDate(2015, 3, 5) << u"/picsvtrl_05032015.bmp"_s;
+    QTest::newRow("empty directory") << QString() << QDate(2026, 12, 31) << u"vtrl_31122026.bmp"_s;
+    QTest::newRow("upper case from conf.ini")
+        << u"C:\\PICS\\"_s << QDate(2015, 11, 9) << u"C:\\PICS\\vtrl_09112015.bmp"_s;
+}
+
+void TestSnapshot::snapshotPath() {
+    QFETCH(QString, imageDirectory);
+    QFETCH(QDate, date);
+    QFETCH(QString, expected);
+    QCOMPARE(vantorel::exports::SnapshotPath(imageDirectory, date), expected);
+    // One name per day: a later snapshot of the same day gets the same name.
+    QCOMPARE(vantorel::exports::SnapshotPath(imageDirectory, date), expected);
+}
+
+void TestSnapshot::pngPaths_data() {
+    QTest::addColumn<QString>("bmp");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << u"/pics/vtrl_05032015.bmp"_s << u"/pics/vtrl_05032015.png"_s
+                           << u"/pics/vtrl_05032015.png"_s;
+    QTest::newRow("bmp in a directory")
+        << u"/bmp/vtrl_05032015.bmp"_s << u"/bmp/vtrl_05032015.png"_s
+        << u"/png/vtrl_05032015.png"_s;
+    QTest::newRow("upper case BMP kept") << u"/BMP/x.bmp"_s << u"/BMP/x.png"_s << u"/BMP/x.png"_s;
+    QTest::newRow("dot in directory")
+        << u"/a.b/vtrl_x.bmp"_s << u"/a.b/vtrl_x.png"_s << u"/a.b/vtrl_x.png"_s;
+}
+
+void TestSnapshot::pngPaths() {
+    QFETCH(QString, bmp);
+    QFETCH(QString, written);
+    QFETCH(QString, shown);
+    QCOMPARE(vantorel::exports::ConvertedPngPath(bmp), written);
+    QCOMPARE(vantorel::exports::ConvertedPngStatusPath(bmp), shown);
+}
+
+void TestSnapshot::bitmapSaved() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage image(61, 40, QImage::Format_RGB32);
+    image.fill(qRgb(240, 240, 240));
+    image.setPixel(3, 4, qRgb(1, 2, 3));
+    const QString path = dir.filePath(u"vtrl_05032015.bmp"_s);
+    const auto result = vantorel::exports::SaveSnapshotBitmap(image, path);
+    QVERIFY(result.ok);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(2), QByteArray("BM"));
+    file.close();
+    const QImage back(path, "BMP");
+    QCOMPARE(back.size(), image.size());
+    QCOMPARE(back.pixel(3, 4), qRgb(1, 2, 3));
+    QCOMPARE(back.pixel(0, 0), qRgb(240, 240, 240));
+}
+
+void TestSnapshot::bitmapFailureKeepsEarlierPicture() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::black);
+
+    const auto missing = vantorel::exports::SaveSnapshotBitmap(
+        image, dir.filePath(u"no such dir/vtrl_05032015.bmp"_s));
+    QVERIFY(!missing.ok);
+    QVERIFY(!missing.reason.isEmpty());
+
+    const QString path = dir.filePath(u"vtrl_05032015.bmp"_s);
+    QVERIFY(vantorel::exports::SaveSnapshotBitmap(image, path).ok);
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const auto nullImage = vantorel::exports::SaveSnapshotBitmap(QImage(), path);
+    QVERIFY(!nullImage.ok);
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+}
+
+void TestSnapshot::argumentsArriveWhole() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString bin = dir.filePath(u"bin"_s);
+    QVERIFY(QDir().mkpath(bin));
+    const QString record = dir.filePath(u"arguments"_s);
+    QVERIFY(writeStandIn(bin, record, 0));
+    const PathOverride path(bin);
+
+    ConverterLauncher launcher(dir.filePath(u"empty program dir"_s));
+    QSignalSpy finished(&launcher, &ConverterLauncher::conversionFinished);
+    const QString bmp = u"/my pics; rm -rf x/$(id) 'q'/vtrl_05032015.bmp"_s;
+    QCOMPARE(launcher.start(bmp), ConverterLauncher::StartResult::Started);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().at(0).toString(), bmp);
+    QCOMPARE(finished.first().at(1).toInt(), 0);
+    QCOMPARE(finished.first().at(2).value<QProcess::ExitStatus>(), QProcess::NormalExit);
+    QCOMPARE(recordedArguments(record),
+             (QStringList{u"-out"_s, u"png"_s, u"-transpcolor"_s, u"240"_s, u"240"_s, u"240"_s,
+                          u"-colors"_s, u"256"_s, u"-quiet"_s, u"-D"_s, bmp}));
+}
+
+void TestSnapshot::programDirectoryComesFirst() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString programDir = dir.filePath(u"program"_s);
+    const QString pathDir = dir.filePath(u"path"_s);
+    QVERIFY(QDir().mkpath(programDir));
+    QVERIFY(QDir().mkpath(pathDir));
+    QVERIFY(writeStandIn(programDir, dir.filePath(u"beside"_s), 0));
+    QVERIFY(writeStandIn(pathDir, dir.filePath(u"on path"_s), 0));
+    const PathOverride path(pathDir);
+
+    ConverterLauncher beside(programDir);
+    QCOMPARE(beside.findConverter(), programDir + u"/nconvert"_s);
+    ConverterLauncher onPath(dir.filePath(u"nothing here"_s));
+    QCOMPARE(onPath.findConverter(), pathDir + u"/nconvert"_s);
+}
+
+void TestSnapshot::missingConverter() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const PathOverride path(dir.path());
+    ConverterLauncher launcher(dir.path());
+    QSignalSpy finished(&launcher, &ConverterLauncher::conversionFinished);
+    QCOMPARE(launcher.start(dir.filePath(u"vtrl_05032015.bmp"_s)),
+             ConverterLauncher::StartResult::NotFound);
+    QVERIFY(!launcher.lastError().isEmpty());
+    QVERIFY(!finished.wait(200));
+}
+
+void TestSnapshot::failingConverterReportsExitCode() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeStandIn(dir.path(), dir.filePath(u"arguments"_s), 3));
+    ConverterLauncher launcher(dir.path());
+    QSignalSpy finished(&launcher, &ConverterLauncher::conversionFinished);
+    QCOMPARE(launcher.start(dir.filePath(u"vtrl_05032015.bmp"_s)),
+             ConverterLauncher::StartResult::Started);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().at(1).toInt(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestSnapshot)
+#include "test_snapshot.moc"
