@@ -1,14 +1,23 @@
 // Reads a KISS log: unwraps every frame, keeps the current timestamp, lists
 // every data frame as a hex-dump line and hands it to the packet decoder.
 //
-// (Full framing and escape rules are documented beside the implementation.)
+// A log is a plain byte stream. FEND (0xC0) delimits frames: every FEND ends
+// the frame in progress and opens the next, and bytes before the first FEND
+// are skipped. Inside a frame FESC (0xDB) escapes the next byte: FESC TFEND
+// (0xDC) stands for 0xC0, FESC TFESC (0xDD) for 0xDB, and FESC before any other
+// byte is dropped. Position 1 of a frame is the KISS command byte: 9 marks a
+// station timestamp frame, anything else a data frame. Each data frame gives
+// one line "timestamp | FrameCount | AB CD ..." listing positions 18.. (the
+// AX.25 information field) before it is decoded.
 #pragma once
 
 #include "frame_buffer.h"
+#include "packet_decoder.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vantorel::core {
 
@@ -33,11 +42,38 @@ public:
     const std::string& lastError() const { return m_lastError; }
 
 private:
+    void startFile();
+    // Feeds the next piece of the file; false once the listener asked to stop.
+    bool consume(const std::uint8_t* p, const std::uint8_t* end);
+    void storeRun(const std::uint8_t* p, const std::uint8_t* end);
+    void storeByte(std::uint8_t byte);
+    // Ends the frame in progress at the position after its last byte; false
+    // once the listener asked to stop.
+    bool finishFrame();
+    void readTimestampFrame();
+    void emitHexDumpLine();
+    bool yieldAndContinue();
+
     TelemetryStore& m_store;
     ReaderListener& m_listener;
+    PacketDecoder m_decoder;
     FrameBuffer m_frame;
     std::string m_currentTimestamp;
     std::string m_lastError;
+
+    // Framing state, fresh for every file.
+    bool m_inFrame = false;
+    bool m_escape = false;
+    // Positions of the frame in progress so far (its bytes after unescaping).
+    std::int64_t m_positions = 0;
+
+    // The hex-dump line is built here; the "timestamp | " prefix is rewritten
+    // only when the timestamp changes.
+    std::string m_line;
+    std::size_t m_linePrefixSize = 0;
+    bool m_linePrefixValid = false;
+
+    std::vector<std::uint8_t> m_chunk;
 };
 
 } // namespace vantorel::core

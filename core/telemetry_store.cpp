@@ -34,14 +34,6 @@ const TelemetryRecord& TelemetryStore::record(ChannelGroup group, int slot) cons
     return m_tables[index(group)][static_cast<std::size_t>(slot)];
 }
 
-int TelemetryStore::count(ChannelGroup group) const {
-    return m_counts[index(group)].value_or(0);
-}
-
-bool TelemetryStore::isCountSet(ChannelGroup group) const {
-    return m_counts[index(group)].has_value();
-}
-
 std::string TelemetryStore::countText(ChannelGroup group) const {
     const auto& count = m_counts[index(group)];
     return count ? std::to_string(*count) : std::string();

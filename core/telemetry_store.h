@@ -35,9 +35,9 @@ public:
     const TelemetryRecord& record(ChannelGroup group, int slot) const;
 
     // The count as a number: 0 while unset.
-    int count(ChannelGroup group) const;
+    int count(ChannelGroup group) const { return m_counts[index(group)].value_or(0); }
     // EPS and Radio counts are unset from start-up until the first reset.
-    bool isCountSet(ChannelGroup group) const;
+    bool isCountSet(ChannelGroup group) const { return m_counts[index(group)].has_value(); }
     // Decimal digits, or the empty text while unset.
     std::string countText(ChannelGroup group) const;
     // "EPS: 12 | Radio: 3 | Status: 0"
@@ -47,7 +47,9 @@ public:
     int droppedCount(ChannelGroup group) const;
 
 private:
-    static constexpr std::size_t index(ChannelGroup group) { return static_cast<std::size_t>(group); }
+    static constexpr std::size_t index(ChannelGroup group) {
+        return static_cast<std::size_t>(group);
+    }
 
     std::array<std::vector<TelemetryRecord>, GroupCount> m_tables;
     std::array<std::optional<int>, GroupCount> m_counts;

@@ -1,0 +1,403 @@
+// The KISS reader: framing, escapes, hex-dump lines, timestamps, files.
+#include "core/kiss_encoder.h"
+#include "core/kiss_reader.h"
+#include "core/telemetry_store.h"
+#include "tests/support/recording_listener.h"
+#include "tools/kiss_log_builder.h"
+
+#include <QByteArrayList>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+using vantorel::core::KissReader;
+using vantorel::core::TelemetryStore;
+using vantorel::testsupport::RecordingListener;
+namespace tools = vantorel::tools;
+
+namespace {
+
+// Bytes from hex text: "C0 00 H 41 C0", where H stands for a 16-byte AX.25
+// header, so a data frame's information field starts right after it.
+QByteArray hexBytes(const char* text) {
+    QByteArray bytes;
+    for (const QByteArray& token : QByteArray(text).split(' ')) {
+        if (token.isEmpty()) {
+            continue;
+        }
+        if (token == "H") {
+            bytes += QByteArray::fromStdString(tools::Ax25Header());
+        } else {
+            bytes += QByteArray::fromHex(token);
+        }
+    }
+    return bytes;
+}
+
+std::span<const std::uint8_t> asBytes(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+std::span<const std::uint8_t> asBytes(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+QByteArrayList toList(const std::vector<std::string>& texts) {
+    QByteArrayList list;
+    for (const auto& text : texts) {
+        list += QByteArray::fromStdString(text);
+    }
+    return list;
+}
+
+// "AA BB ..." as the hex part shows n bytes counting up from first.
+QByteArray hexRun(int first, int n) {
+    QByteArray text;
+    for (int i = 0; i < n; ++i) {
+        text += QByteArray::number((first + i) & 0xFF, 16).rightJustified(2, '0').toUpper() + ' ';
+    }
+    return text;
+}
+
+struct Reading {
+    TelemetryStore store;
+    RecordingListener listener;
+    KissReader reader{store, listener};
+};
+
+} // namespace
+
+class TestKissReader final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void framing_data();
+    void framing();
+    void longFrames_data();
+    void longFrames();
+    void everyByteValueRoundTrips();
+    void timestampFrames_data();
+    void timestampFrames();
+    void timestampCarriesAcrossFiles();
+    void yieldsAfterEveryFrameAndStops();
+    void hexDumpSkippedWhenNotWanted();
+    void fileMatchesBytes();
+    void escapeSplitAcrossReadChunks();
+    void missingFileStillFinishes();
+    void unreadableFileReportsWhy();
+    void emptyPathCallsNothing();
+};
+
+void TestKissReader::framing_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArrayList>("lines");
+
+    QTest::newRow("frames with their own FENDs")
+        << hexBytes("C0 00 H 01 02 C0 C0 00 H 03 04 C0")
+        << QByteArrayList{" | 20 | 01 02 ", " | 20 | 03 04 "};
+    QTest::newRow("shared FEND") << hexBytes("C0 00 H 01 C0 00 H 02 C0")
+                                 << QByteArrayList{" | 19 | 01 ", " | 19 | 02 "};
+    QTest::newRow("FEND run") << hexBytes("C0 C0 C0 C0 00 H 01 C0 C0 C0 00 H 02 C0 C0")
+                              << QByteArrayList{" | 19 | 01 ", " | 19 | 02 "};
+    QTest::newRow("stray bytes between frames")
+        << hexBytes("C0 00 H 01 C0 AA BB C0 00 H 02 C0")
+        << QByteArrayList{" | 19 | 01 ", " | 3 | ", " | 19 | 02 "};
+    QTest::newRow("bytes before first FEND")
+        << hexBytes("AA BB 00 H 05 C0 00 H 01 C0") << QByteArrayList{" | 19 | 01 "};
+    QTest::newRow("no FEND at all") << hexBytes("00 H 01 02") << QByteArrayList{};
+    QTest::newRow("empty frame") << hexBytes("C0 C0") << QByteArrayList{};
+    QTest::newRow("empty log") << QByteArray() << QByteArrayList{};
+    QTest::newRow("header only") << hexBytes("C0 00 H C0") << QByteArrayList{" | 18 | "};
+    QTest::newRow("FESC TFEND") << hexBytes("C0 00 H DB DC 01 C0")
+                                << QByteArrayList{" | 20 | C0 01 "};
+    QTest::newRow("FESC TFESC") << hexBytes("C0 00 H DB DD 01 C0")
+                                << QByteArrayList{" | 20 | DB 01 "};
+    QTest::newRow("FESC other") << hexBytes("C0 00 H 01 DB 41 42 C0")
+                                << QByteArrayList{" | 21 | 01 41 42 "};
+    QTest::newRow("FESC FESC") << hexBytes("C0 00 H DB DB DC C0")
+                               << QByteArrayList{" | 20 | DB DC "};
+    QTest::newRow("bare TFEND TFESC")
+        << hexBytes("C0 00 H DC DD C0") << QByteArrayList{" | 20 | DC DD "};
+    QTest::newRow("FESC at frame end") << hexBytes("C0 00 H 01 DB C0 C0 00 H DC 02 C0")
+                                       << QByteArrayList{" | 19 | 01 ", " | 20 | DC 02 "};
+    QTest::newRow("escaped command byte")
+        << hexBytes("C0 DB DC H 01 C0") << QByteArrayList{" | 19 | 01 "};
+    QTest::newRow("truncated last frame")
+        << hexBytes("C0 00 H 01 C0 00 H 02 03") << QByteArrayList{" | 19 | 01 ", " | 20 | 02 03 "};
+    QTest::newRow("truncated after FESC")
+        << hexBytes("C0 00 H 02 DB") << QByteArrayList{" | 19 | 02 "};
+    QTest::newRow("truncated to a lone FESC") << hexBytes("C0 DB") << QByteArrayList{};
+    QTest::newRow("FrameCount 30")
+        << hexBytes("C0 00 H 00 01 02 03 04 05 06 07 08 09 0A 0B C0")
+        << QByteArrayList{" | 30 | 00 01 02 03 04 05 06 07 08 09 0A 0B "};
+}
+
+void TestKissReader::framing() {
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArrayList, lines);
+
+    Reading r;
+    r.reader.ReadKissBytes(asBytes(log));
+    QCOMPARE(toList(r.listener.hexLines), lines);
+    // Every data frame is decoded once, after its line.
+    QCOMPARE(r.listener.counts.size(), r.listener.hexLines.size());
+    QCOMPARE(r.listener.filesFinished, 1);
+}
+
+void TestKissReader::longFrames_data() {
+    QTest::addColumn<int>("informationBytes");
+    QTest::addColumn<QByteArray>("line");
+
+    // Information bytes 18..FrameCount-1; only positions up to 255 are shown.
+    QTest::newRow("FrameCount 255") << 237 << " | 255 | " + hexRun(0, 237);
+    QTest::newRow("FrameCount 256") << 238 << " | 256 | " + hexRun(0, 238);
+    QTest::newRow("FrameCount 300") << 282 << " | 300 | " + hexRun(0, 238);
+}
+
+void TestKissReader::longFrames() {
+    QFETCH(int, informationBytes);
+    QFETCH(QByteArray, line);
+
+    std::string info;
+    for (int i = 0; i < informationBytes; ++i) {
+        info += static_cast<char>(i & 0xFF);
+    }
+    tools::KissLogBuilder log;
+    log.data(info).data(std::string("\x01\x88\x00\x05\x00", 5));
+    Reading r;
+    r.reader.ReadKissBytes(asBytes(log.bytes()));
+    QCOMPARE(r.listener.hexLines.size(), std::size_t{2});
+    QCOMPARE(QByteArray::fromStdString(r.listener.hexLines[0]), line);
+    // The long frame leaves nothing behind for the short one after it.
+    QCOMPARE(QByteArray::fromStdString(r.listener.hexLines[1]),
+             QByteArray(" | 23 | 01 88 00 05 00 "));
+    QCOMPARE(r.store.count(vantorel::core::ChannelGroup::Status), 1);
+    QCOMPARE(r.store.record(vantorel::core::ChannelGroup::Status, 1).values[30], 5.0);
+}
+
+void TestKissReader::everyByteValueRoundTrips() {
+    std::string log;
+    for (int value = 0; value < 256; ++value) {
+        const std::string payload = tools::Ax25Header() + static_cast<char>(value) + '\x00';
+        vantorel::core::AppendKissFrame(log, 0, payload);
+    }
+    // Every byte value as the command byte too, except the timestamp command.
+    for (int value = 0; value < 256; ++value) {
+        if (value != 9) {
+            vantorel::core::AppendKissFrame(log, static_cast<std::uint8_t>(value),
+                                            tools::Ax25Header() + '\x7E');
+        }
+    }
+    Reading r;
+    r.reader.ReadKissBytes(asBytes(log));
+    QCOMPARE(r.listener.hexLines.size(), std::size_t{256 + 255});
+    for (int value = 0; value < 256; ++value) {
+        QCOMPARE(QByteArray::fromStdString(r.listener.hexLines[static_cast<std::size_t>(value)]),
+                 " | 20 | " + hexRun(value, 1) + "00 ");
+    }
+    for (std::size_t i = 256; i < r.listener.hexLines.size(); ++i) {
+        QCOMPARE(QByteArray::fromStdString(r.listener.hexLines[i]), QByteArray(" | 19 | 7E "));
+    }
+}
+
+void TestKissReader::timestampFrames_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArrayList>("shown");
+    QTest::addColumn<QByteArray>("timestamp");
+    QTest::addColumn<QByteArrayList>("lines");
+
+    const auto log = [](std::initializer_list<std::string_view> stamps) {
+        tools::KissLogBuilder builder;
+        for (const auto stamp : stamps) {
+            builder.timestamp(stamp).data("\x01");
+        }
+        return QByteArray::fromStdString(builder.bytes());
+    };
+
+    QTest::newRow("field 0") << log({"2015-07-13 12:34:56 UTC;433.800 MHz;x"})
+                             << QByteArrayList{"2015-07-13 12:34:56 UTC"}
+                             << QByteArray("2015-07-13 12:34:56 UTC")
+                             << QByteArrayList{"2015-07-13 12:34:56 UTC | 19 | 01 "};
+    QTest::newRow("no semicolon") << log({"12:34:56 UTC"}) << QByteArrayList{"12:34:56 UTC"}
+                                  << QByteArray("12:34:56 UTC")
+                                  << QByteArrayList{"12:34:56 UTC | 19 | 01 "};
+    QTest::newRow("UTC only in a later field")
+        << log({"12:34:56;UTC"}) << QByteArrayList{"12:34:56"} << QByteArray("12:34:56")
+        << QByteArrayList{"12:34:56 | 19 | 01 "};
+    QTest::newRow("lower-case utc empties it")
+        << log({"10:00 UTC", "11:00 utc"}) << QByteArrayList{"10:00 UTC"} << QByteArray()
+        << QByteArrayList{"10:00 UTC | 19 | 01 ", " | 19 | 01 "};
+    QTest::newRow("empty timestamp frame")
+        << log({"10:00 UTC", ""}) << QByteArrayList{"10:00 UTC"} << QByteArray()
+        << QByteArrayList{"10:00 UTC | 19 | 01 ", " | 19 | 01 "};
+    QTest::newRow("Latin-1 byte") << log({"12:00\xB0 UTC"}) << QByteArrayList{"12:00\xB0 UTC"}
+                                  << QByteArray("12:00\xB0 UTC")
+                                  << QByteArrayList{"12:00\xB0 UTC | 19 | 01 "};
+    QTest::newRow("escaped FEND in text")
+        << log({"12\xC0\xDB UTC"}) << QByteArrayList{"12\xC0\xDB UTC"}
+        << QByteArray("12\xC0\xDB UTC") << QByteArrayList{"12\xC0\xDB UTC | 19 | 01 "};
+
+    // Positions above 255 are not part of the text: "UTC" at 256.. does not count.
+    const std::string padding(254, 'x');
+    QTest::newRow("UTC beyond position 255")
+        << log({"1 UTC", padding + "UTC"}) << QByteArrayList{"1 UTC"} << QByteArray()
+        << QByteArrayList{"1 UTC | 19 | 01 ", " | 19 | 01 "};
+    QTest::newRow("text cut at position 255")
+        << log({std::string(250, 'y') + "UTC;z"}) << QByteArrayList{QByteArray(250, 'y') + "UTC"}
+        << QByteArray(250, 'y') + "UTC" << QByteArrayList{QByteArray(250, 'y') + "UTC | 19 | 01 "};
+}
+
+void TestKissReader::timestampFrames() {
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArrayList, shown);
+    QFETCH(QByteArray, timestamp);
+    QFETCH(QByteArrayList, lines);
+
+    Reading r;
+    r.reader.ReadKissBytes(asBytes(log));
+    QCOMPARE(toList(r.listener.timestamps), shown);
+    QCOMPARE(QByteArray::fromStdString(r.reader.CurrentTimestamp()), timestamp);
+    QCOMPARE(toList(r.listener.hexLines), lines);
+}
+
+void TestKissReader::timestampCarriesAcrossFiles() {
+    tools::KissLogBuilder first;
+    first.timestamp("2015-07-13 12:00:00 UTC").status(1);
+    tools::KissLogBuilder second;
+    second.status(2).timestamp("2015-07-13 13:00:00 UTC").status(3);
+
+    Reading r;
+    r.store.resetCounts();
+    r.reader.ReadKissBytes(asBytes(first.bytes()));
+    r.reader.ReadKissBytes(asBytes(second.bytes()));
+    QCOMPARE(r.listener.filesFinished, 2);
+    const auto status = vantorel::core::ChannelGroup::Status;
+    QCOMPARE(r.store.count(status), 3);
+    QCOMPARE(r.store.record(status, 2).timestamp, std::string("2015-07-13 12:00:00 UTC"));
+    QCOMPARE(r.store.record(status, 2).values[30], 2.0);
+    QCOMPARE(r.store.record(status, 3).timestamp, std::string("2015-07-13 13:00:00 UTC"));
+    QVERIFY(r.listener.hexLines[1].starts_with("2015-07-13 12:00:00 UTC | "));
+}
+
+void TestKissReader::yieldsAfterEveryFrameAndStops() {
+    using Call = RecordingListener::Call;
+    const QByteArray log = hexBytes("AA BB C0 09 31 20 55 54 43 C0 00 H 01 C0 C0 00 H 02 C0");
+
+    Reading all;
+    all.reader.ReadKissBytes(asBytes(log));
+    const std::vector<Call> expected{Call::YieldToEvents, // the skipped bytes
+                                     Call::ShowTimestamp, Call::YieldToEvents, Call::AddHexDumpLine,
+                                     Call::ShowCounts,    Call::YieldToEvents, Call::AddHexDumpLine,
+                                     Call::ShowCounts,    Call::YieldToEvents, Call::FileFinished};
+    std::vector<Call> calls;
+    for (const auto& event : all.listener.events) {
+        calls.push_back(event.call);
+    }
+    QCOMPARE(calls, expected);
+
+    Reading stopped;
+    stopped.listener.stopAfterYields = 3;
+    stopped.reader.ReadKissBytes(asBytes(log));
+    QCOMPARE(stopped.listener.hexLines.size(), std::size_t{1});
+    QCOMPARE(stopped.listener.filesFinished, 1);
+}
+
+void TestKissReader::hexDumpSkippedWhenNotWanted() {
+    tools::KissLogBuilder log;
+    log.timestamp("1 UTC").status(7).radio({});
+    Reading r;
+    r.listener.wantsHexDumpLines = false;
+    r.store.resetCounts();
+    r.reader.ReadKissBytes(asBytes(log.bytes()));
+    QVERIFY(r.listener.hexLines.empty());
+    QCOMPARE(r.listener.counts, (std::vector<std::string>{"EPS: 0 | Radio: 0 | Status: 1",
+                                                          "EPS: 0 | Radio: 1 | Status: 1"}));
+}
+
+void TestKissReader::fileMatchesBytes() {
+    tools::KissLogBuilder log;
+    tools::EpsFields eps;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 20 == 0) {
+            log.timestamp("2015-07-13 12:" + std::to_string(i % 60) + " UTC;x");
+        }
+        eps.words[0] = static_cast<std::uint16_t>(i * 37);
+        eps.temperatures[0] = static_cast<std::uint8_t>(i);
+        log.eps(eps);
+        log.raw(i % 7 == 0 ? "\xC0\xDB\xDC" : "");
+    }
+    log.raw(std::string("\x00\x01\x02", 3));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pass.kss"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(log.bytes()));
+    file.close();
+
+    Reading fromFile;
+    QVERIFY(fromFile.reader.ReadKissFile(path.toStdString()));
+    QVERIFY(fromFile.reader.lastError().empty());
+    Reading fromBytes;
+    fromBytes.reader.ReadKissBytes(asBytes(log.bytes()));
+    QCOMPARE(fromFile.listener.hexLines.size(), std::size_t{3000 + 429 + 1});
+    QCOMPARE(fromFile.listener.hexLines, fromBytes.listener.hexLines);
+    QCOMPARE(fromFile.listener.timestamps, fromBytes.listener.timestamps);
+    QCOMPARE(fromFile.listener.counts, fromBytes.listener.counts);
+    QCOMPARE(fromFile.listener.filesFinished, 1);
+}
+
+void TestKissReader::escapeSplitAcrossReadChunks() {
+    // The file is read in 1 MiB pieces; put the FESC of an escape pair last in
+    // the first piece and the frame's closing FEND in the second.
+    constexpr int Piece = 1 << 20;
+    QByteArray log(Piece - 19, '\xAA');
+    log += hexBytes("C0 00 H DB");
+    QCOMPARE(log.size(), Piece);
+    log += hexBytes("DC 01 C0 00 H 02");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("split.kss")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(log);
+    file.close();
+
+    Reading r;
+    QVERIFY(r.reader.ReadKissFile(file.fileName().toStdString()));
+    QCOMPARE(toList(r.listener.hexLines), (QByteArrayList{" | 20 | C0 01 ", " | 19 | 02 "}));
+}
+
+void TestKissReader::missingFileStillFinishes() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Reading r;
+    QVERIFY(!r.reader.ReadKissFile(dir.filePath(QStringLiteral("absent.kss")).toStdString()));
+    QCOMPARE(r.reader.lastError(), std::string("No such file or directory"));
+    QCOMPARE(r.listener.filesFinished, 1);
+    QCOMPARE(r.listener.events.size(), std::size_t{1});
+}
+
+void TestKissReader::unreadableFileReportsWhy() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Reading r;
+    QVERIFY(!r.reader.ReadKissFile(dir.path().toStdString()));
+    QVERIFY(!r.reader.lastError().empty());
+    QCOMPARE(r.listener.filesFinished, 1);
+    QVERIFY(r.listener.hexLines.empty());
+}
+
+void TestKissReader::emptyPathCallsNothing() {
+    Reading r;
+    QVERIFY(r.reader.ReadKissFile(std::string()));
+    QVERIFY(r.listener.events.empty());
+}
+
+QTEST_APPLESS_MAIN(TestKissReader)
+#include "test_kiss_reader.moc"

@@ -1,0 +1,345 @@
+// The packet decoder: field layouts, formulas, storing rules, counts text.
+#include "core/kiss_reader.h"
+#include "core/packet_decoder.h"
+#include "core/telemetry_store.h"
+#include "tests/support/recording_listener.h"
+#include "tools/kiss_log_builder.h"
+
+#include <QTest>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+using vantorel::core::ChannelGroup;
+using vantorel::core::FrameBuffer;
+using vantorel::core::KissReader;
+using vantorel::core::PacketDecoder;
+using vantorel::core::TelemetryStore;
+using vantorel::testsupport::RecordingListener;
+namespace tools = vantorel::tools;
+
+using Values = std::array<double, 32>;
+using Temperatures = std::array<std::uint8_t, 3>;
+Q_DECLARE_METATYPE(Values)
+Q_DECLARE_METATYPE(Temperatures)
+
+namespace {
+
+struct Reading {
+    Reading() { store.resetCounts(); }
+    void read(const tools::KissLogBuilder& log) {
+        const auto& bytes = log.bytes();
+        reader.ReadKissBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    }
+    TelemetryStore store;
+    RecordingListener listener;
+    KissReader reader{store, listener};
+};
+
+// Radio fields from nine words.
+tools::RadioFields radio(std::array<std::uint16_t, 9> words) {
+    tools::RadioFields fields;
+    fields.words = words;
+    return fields;
+}
+
+// A long frame that leaves 0xFF in every buffer position behind it.
+void addFiller(tools::KissLogBuilder& log) {
+    log.data(std::string(230, '\xFF'));
+}
+
+} // namespace
+
+class TestPacketDecoder final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readU16();
+    void epsChannels_data();
+    void epsChannels();
+    void epsStoringCondition_data();
+    void epsStoringCondition();
+    void radioChannels_data();
+    void radioChannels();
+    void statusChannel();
+    void otherTypesStoreNothing();
+    void countsText();
+    void fullTableDropsPackets();
+    void bytesToNumber_data();
+    void bytesToNumber();
+    void toSignedByte_data();
+    void toSignedByte();
+};
+
+void TestPacketDecoder::readU16() {
+    TelemetryStore store;
+    RecordingListener listener;
+    const PacketDecoder decoder(store, listener);
+    FrameBuffer frame;
+    frame.bytes[21] = 0x34;
+    frame.bytes[22] = 0x12;
+    frame.FrameCount = 23;
+    QCOMPARE(decoder.ReadU16(frame, 21), 4660.0);
+    // Position 23 is the closing FEND: it and everything after it read 0.
+    frame.bytes[23] = 0xC0;
+    frame.bytes[24] = 0x77;
+    QCOMPARE(decoder.ReadU16(frame, 22), double{0x12});
+    QCOMPARE(decoder.ReadU16(frame, 23), 0.0);
+}
+
+void TestPacketDecoder::epsChannels_data() {
+    QTest::addColumn<Temperatures>("temperatures");
+    QTest::addColumn<Values>("expected");
+
+    Values plain{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 25, 128, -127};
+    QTest::newRow("temperatures 0x19 0x80 0x81") << Temperatures{0x19, 0x80, 0x81} << plain;
+    Values cold = plain;
+    cold[15] = -1;
+    cold[16] = 0;
+    cold[17] = -64;
+    QTest::newRow("temperatures 0xFF 0x00 0xC0") << Temperatures{0xFF, 0x00, 0xC0} << cold;
+}
+
+void TestPacketDecoder::epsChannels() {
+    QFETCH(Temperatures, temperatures);
+    QFETCH(Values, expected);
+
+    tools::EpsFields fields;
+    fields.words = {1000, 2000, 3000, 4, 5, 6, 7000, 8, 9, 10, 11, 12, 13, 14, 15};
+    fields.temperatures = temperatures;
+    tools::KissLogBuilder log;
+    addFiller(log);
+    log.timestamp("2015-07-13 12:34:56 UTC").eps(fields);
+    Reading r;
+    r.read(log);
+
+    QCOMPARE(r.store.count(ChannelGroup::Eps), 1);
+    const auto& record = r.store.record(ChannelGroup::Eps, 1);
+    QCOMPARE(record.timestamp, std::string("2015-07-13 12:34:56 UTC"));
+    // Channels 18..20 lie beyond the 54-position frame: 0, not the FEND or stale bytes.
+    QCOMPARE(record.values, expected);
+}
+
+void TestPacketDecoder::epsStoringCondition_data() {
+    QTest::addColumn<QByteArray>("information");
+    QTest::addColumn<int>("stored");
+
+    const QByteArray eps = QByteArray::fromStdString(tools::EpsInformationField({}));
+    QCOMPARE(eps.size(), 36);
+    QTest::newRow("FrameCount 54") << eps << 1;
+    QTest::newRow("FrameCount 57") << eps + QByteArray(3, '\x00') << 0;
+    QTest::newRow("FrameCount 53") << eps.left(35) << 0;
+    QByteArray flagged = eps;
+    flagged[2] = '\x01';
+    QTest::newRow("position 20 not 0") << flagged << 0;
+}
+
+void TestPacketDecoder::epsStoringCondition() {
+    QFETCH(QByteArray, information);
+    QFETCH(int, stored);
+
+    tools::KissLogBuilder log;
+    log.data(information.toStdString());
+    Reading r;
+    r.read(log);
+    QCOMPARE(r.store.count(ChannelGroup::Eps), stored);
+    QCOMPARE(r.listener.counts, std::vector<std::string>{"EPS: " + std::to_string(stored) +
+                                                         " | Radio: 0 | Status: 0"});
+}
+
+void TestPacketDecoder::radioChannels_data() {
+    QTest::addColumn<QByteArray>("information");
+    QTest::addColumn<Values>("expected");
+
+    Values zeros{};
+    zeros[27] = -50;
+    QTest::newRow("all zero") << QByteArray::fromStdString(tools::RadioInformationField({}))
+                              << zeros;
+
+    // Strictly left to right: (U16 x 3.3) / 1023, U16 squared first, ...
+    Values full{};
+    full[21] = 1000.0 * 3.3 / 1023;
+    full[22] = 513.0 * 3.3 / 1023;
+    full[23] = 300.0 * 300.0 * 0.000239;
+    full[24] = 65535.0 * 65535.0 * 0.000239;
+    full[25] = 777.0 * 0.000239;
+    full[26] = 12345.0 * 0.000239;
+    full[27] = 401.0 * 0.32258 - 50;
+    full[28] = 4100.0 * 0.016129 / 100;
+    full[29] = 255.99609375;
+    QTest::newRow("every field") << QByteArray::fromStdString(tools::RadioInformationField(radio(
+                                        {1000, 513, 300, 65535, 777, 12345, 401, 4100, 65535})))
+                                 << full;
+
+    // FrameCount 30: position 29 is the frame's last byte, 30 its closing FEND.
+    Values shortFrame{};
+    shortFrame[21] = 16.0 * 3.3 / 1023;
+    shortFrame[22] = 32.0 * 3.3 / 1023;
+    shortFrame[23] = 2.0 * 2.0 * 0.000239;
+    shortFrame[24] = 3.0 * 3.0 * 0.000239;
+    shortFrame[25] = 5.0 * 0.000239;
+    shortFrame[27] = -50;
+    QTest::newRow("FrameCount 30") << QByteArray::fromHex("01B800"
+                                                          "1000"
+                                                          "2000"
+                                                          "0200"
+                                                          "0300"
+                                                          "05")
+                                   << shortFrame;
+    QTest::newRow("type byte only") << QByteArray::fromHex("01B8") << zeros;
+}
+
+void TestPacketDecoder::radioChannels() {
+    QFETCH(QByteArray, information);
+    QFETCH(Values, expected);
+
+    tools::KissLogBuilder log;
+    addFiller(log);
+    log.data(information.toStdString());
+    Reading r;
+    r.read(log);
+    QCOMPARE(r.store.count(ChannelGroup::Radio), 1);
+    QCOMPARE(r.store.record(ChannelGroup::Radio, 1).values, expected);
+}
+
+void TestPacketDecoder::statusChannel() {
+    tools::KissLogBuilder log;
+    log.status(54321).status(7);
+    Reading r;
+    r.read(log);
+    QCOMPARE(r.store.count(ChannelGroup::Status), 2);
+    Values expected{};
+    expected[30] = 54321;
+    QCOMPARE(r.store.record(ChannelGroup::Status, 1).values, expected);
+    QCOMPARE(r.store.record(ChannelGroup::Status, 2).values[30], 7.0);
+}
+
+void TestPacketDecoder::otherTypesStoreNothing() {
+    tools::KissLogBuilder log;
+    log.data(std::string("\x01\xBA\x00\x01\x02", 5)).data("").data(std::string(1, '\x01'));
+    Reading r;
+    r.read(log);
+    QCOMPARE(r.listener.hexLines.size(), std::size_t{3});
+    QCOMPARE(r.listener.counts, std::vector<std::string>(3, "EPS: 0 | Radio: 0 | Status: 0"));
+    for (const auto group : {ChannelGroup::Eps, ChannelGroup::Radio, ChannelGroup::Status}) {
+        QCOMPARE(r.store.count(group), 0);
+    }
+}
+
+void TestPacketDecoder::countsText() {
+    TelemetryStore store;
+    RecordingListener listener;
+    KissReader reader(store, listener);
+    const auto read = [&](const tools::KissLogBuilder& log) {
+        reader.ReadKissBytes(
+            {reinterpret_cast<const std::uint8_t*>(log.bytes().data()), log.bytes().size()});
+    };
+    tools::KissLogBuilder status;
+    status.status(1);
+    tools::KissLogBuilder other;
+    other.data("\x01\x02");
+    tools::KissLogBuilder radioPacket;
+    radioPacket.radio({});
+
+    // Unset EPS and Radio counts render empty until the first reset.
+    read(status);
+    read(other);
+    store.resetCounts();
+    // A reset between frames shows in the next text, even when nothing is stored.
+    read(other);
+    read(radioPacket);
+    read(radioPacket);
+    QCOMPARE(listener.counts, (std::vector<std::string>{
+                                  "EPS:  | Radio:  | Status: 1",
+                                  "EPS:  | Radio:  | Status: 1",
+                                  "EPS: 0 | Radio: 0 | Status: 0",
+                                  "EPS: 0 | Radio: 1 | Status: 0",
+                                  "EPS: 0 | Radio: 2 | Status: 0",
+                              }));
+}
+
+void TestPacketDecoder::fullTableDropsPackets() {
+    tools::KissLogBuilder log;
+    tools::EpsFields fields;
+    for (int i = 1; i <= TelemetryStore::Capacity + 1; ++i) {
+        fields.words[4] = static_cast<std::uint16_t>(i);
+        log.eps(fields);
+    }
+    Reading r;
+    r.listener.keepEvents = false;
+    r.read(log);
+    QCOMPARE(r.store.count(ChannelGroup::Eps), 10000);
+    QCOMPARE(r.store.record(ChannelGroup::Eps, 10000).values[4], 10000.0);
+    QCOMPARE(r.store.droppedCount(ChannelGroup::Eps), 1);
+    // The dropped packet is still listed and still shows the counts.
+    QCOMPARE(r.listener.hexLines.size(), std::size_t{10001});
+    QCOMPARE(r.listener.counts.size(), std::size_t{10001});
+    QCOMPARE(r.listener.counts.back(), std::string("EPS: 10000 | Radio: 0 | Status: 0"));
+}
+
+void TestPacketDecoder::bytesToNumber_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("firstIndex");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("isUnsigned");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<bool>("message");
+
+    const QByteArray ffff = QByteArray::fromHex("FFFF");
+    QTest::newRow("FF FF signed") << ffff << 1 << 1 << 2 << false << -1.0 << false;
+    QTest::newRow("FF FF unsigned") << ffff << 1 << 1 << 2 << true << 65535.0 << false;
+    QTest::newRow("one byte ignores sign") << ffff << 1 << 2 << 2 << false << 255.0 << false;
+    QTest::newRow("end 0 reads to the last byte")
+        << QByteArray::fromHex("010203") << 0 << 0 << 0 << true << 197121.0 << false;
+    QTest::newRow("three bytes signed")
+        << QByteArray::fromHex("0000FF") << 0 << 0 << 2 << false << -65536.0 << false;
+    QTest::newRow("end below start") << ffff << 1 << 2 << 1 << true << -1.0 << true;
+    QTest::newRow("negative start") << ffff << 1 << -1 << 2 << true << -1.0 << true;
+    QTest::newRow("start outside") << ffff << 1 << 0 << 2 << true << 0.0 << false;
+    QTest::newRow("end outside") << ffff << 1 << 1 << 3 << true << 0.0 << false;
+}
+
+void TestPacketDecoder::bytesToNumber() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, firstIndex);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, isUnsigned);
+    QFETCH(double, expected);
+    QFETCH(bool, message);
+
+    TelemetryStore store;
+    RecordingListener listener;
+    const PacketDecoder decoder(store, listener);
+    const std::span<const std::uint8_t> sequence(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+        static_cast<std::size_t>(bytes.size()));
+    QCOMPARE(decoder.BytesToNumber(sequence, start, end, isUnsigned, firstIndex), expected);
+    const std::vector<std::string> messages =
+        message ? std::vector<std::string>{"Start record can not be greater then End record...!"}
+                : std::vector<std::string>{};
+    QCOMPARE(listener.messages, messages);
+}
+
+void TestPacketDecoder::toSignedByte_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("0") << 0 << 0.0;
+    QTest::newRow("127") << 127 << 127.0;
+    QTest::newRow("128 stays positive") << 128 << 128.0;
+    QTest::newRow("129") << 129 << -127.0;
+    QTest::newRow("192") << 192 << -64.0;
+    QTest::newRow("255") << 255 << -1.0;
+}
+
+void TestPacketDecoder::toSignedByte() {
+    QFETCH(int, value);
+    QFETCH(double, expected);
+    QCOMPARE(PacketDecoder::ToSignedByte(static_cast<std::uint8_t>(value)), expected);
+}
+
+QTEST_APPLESS_MAIN(TestPacketDecoder)
+#include "test_packet_decoder.moc"
