@@ -1,0 +1,117 @@
+#include "decoder/command_line.h"
+
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+using vantorel::decoder::Command;
+using vantorel::decoder::ParseCommandLine;
+
+Q_DECLARE_METATYPE(Command)
+
+class TestCommandLine final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<bool>("hexDump");
+        // "<none>" for an output not asked for.
+        QTest::addColumn<QString>("csvPath");
+        QTest::addColumn<QString>("jsonPath");
+        QTest::addColumn<QStringList>("files");
+
+        const QString none = QStringLiteral("<none>");
+        const auto list = [](std::initializer_list<const char*> items) {
+            QStringList result;
+            for (const char* item : items) {
+                result << QString::fromLatin1(item);
+            }
+            return result;
+        };
+
+        QTest::newRow("one file") << list({"a.kss"}) << Command::Decode << false << none << none
+                                  << list({"a.kss"});
+        QTest::newRow("files keep their order")
+            << list({"b.kss", "a.kss", "c.kss"}) << Command::Decode << false << none << none
+            << list({"b.kss", "a.kss", "c.kss"});
+        QTest::newRow("all outputs")
+            << list({"--hexdump", "--csv", "out.csv", "--json", "-", "a.kss"}) << Command::Decode
+            << true << QStringLiteral("out.csv") << QStringLiteral("-") << list({"a.kss"});
+        QTest::newRow("options after files")
+            << list({"a.kss", "--csv=x.csv", "b.kss", "--hexdump"}) << Command::Decode << true
+            << QStringLiteral("x.csv") << none << list({"a.kss", "b.kss"});
+        QTest::newRow("option value that looks like an option")
+            << list({"--json", "--hexdump", "a.kss"}) << Command::Decode << false << none
+            << QStringLiteral("--hexdump") << list({"a.kss"});
+        QTest::newRow("double dash ends options")
+            << list({"--hexdump", "--", "--csv", "-x.kss"}) << Command::Decode << true << none
+            << none << list({"--csv", "-x.kss"});
+        QTest::newRow("lone dash is a file")
+            << list({"-"}) << Command::Decode << false << none << none << list({"-"});
+        QTest::newRow("unknown option before help")
+            << list({"a.kss", "--bogus", "--help"}) << Command::UsageError << false << none << none
+            << QStringList();
+        QTest::newRow("help first") << list({"--help", "--bogus"}) << Command::Help << false << none
+                                    << none << QStringList();
+        QTest::newRow("version") << list({"--version"}) << Command::Version << false << none << none
+                                 << QStringList();
+        QTest::newRow("no arguments")
+            << QStringList() << Command::UsageError << false << none << none << QStringList();
+        QTest::newRow("options but no file")
+            << list({"--hexdump", "--csv", "a.csv"}) << Command::UsageError << false << none << none
+            << QStringList();
+        QTest::newRow("unknown option") << list({"--hex", "a.kss"}) << Command::UsageError << false
+                                        << none << none << QStringList();
+        QTest::newRow("short option unknown") << list({"-x", "a.kss"}) << Command::UsageError
+                                              << false << none << none << QStringList();
+        QTest::newRow("csv without path") << list({"a.kss", "--csv"}) << Command::UsageError
+                                          << false << none << none << QStringList();
+        QTest::newRow("csv with empty path") << list({"--csv=", "a.kss"}) << Command::UsageError
+                                             << false << none << none << QStringList();
+        QTest::newRow("json twice")
+            << list({"--json", "a", "--json", "b", "a.kss"}) << Command::UsageError << false << none
+            << none << QStringList();
+        QTest::newRow("value given to hexdump")
+            << list({"--hexdump=yes", "a.kss"}) << Command::UsageError << false << none << none
+            << QStringList();
+    }
+
+    void parse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(Command, command);
+        QFETCH(bool, hexDump);
+        QFETCH(QString, csvPath);
+        QFETCH(QString, jsonPath);
+        QFETCH(QStringList, files);
+
+        std::vector<std::string> storage;
+        for (const QString& argument : arguments) {
+            storage.push_back(argument.toStdString());
+        }
+        const std::vector<std::string_view> views(storage.begin(), storage.end());
+        const auto result = ParseCommandLine(views);
+
+        QCOMPARE(result.command, command);
+        QCOMPARE(result.error.empty(), command != Command::UsageError);
+        if (command != Command::Decode) {
+            return;
+        }
+        const auto text = [](const std::optional<std::string>& path) {
+            return path ? QString::fromStdString(*path) : QStringLiteral("<none>");
+        };
+        QCOMPARE(result.options.hexDump, hexDump);
+        QCOMPARE(text(result.options.csvPath), csvPath);
+        QCOMPARE(text(result.options.jsonPath), jsonPath);
+        QStringList parsedFiles;
+        for (const auto& file : result.options.files) {
+            parsedFiles << QString::fromStdString(file);
+        }
+        QCOMPARE(parsedFiles, files);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"

@@ -1,0 +1,196 @@
+#include "export/atomic_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vantorel::exports::AtomicFile;
+using vantorel::exports::WriteFileAtomically;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writePlainFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Everything in dir apart from the files a test put there itself.
+QStringList entriesOf(const QTemporaryDir& dir) {
+    return QDir(dir.path())
+        .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+mode_t permissionsOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
+                                                                     : mode_t{0};
+}
+
+// Lowers the file size limit for the scope, so a write fails with EFBIG as it
+// would on a full disk, even for root.
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestAtomicFile final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesNewFileWithPlainPermissions() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const mode_t savedMask = ::umask(022);
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        const QByteArray bytes("a;b;\r\n\x00\xFF", 8);
+        const auto result = WriteFileAtomically(path.toStdString(), bytes.toStdString());
+        ::umask(savedMask);
+        QVERIFY2(result.ok, result.reason.c_str());
+        QVERIFY(result.reason.empty());
+        QCOMPARE(readFile(path), bytes);
+        QCOMPARE(permissionsOf(path), mode_t{0644});
+        QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("out.csv")});
+    }
+
+    void replacesEarlierFileKeepingItsPermissions() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        writePlainFile(path, QByteArray(100000, 'x'));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+
+        const auto result = WriteFileAtomically(path.toStdString(), "short");
+        QVERIFY2(result.ok, result.reason.c_str());
+        QCOMPARE(readFile(path), QByteArray("short"));
+        QCOMPARE(permissionsOf(path), mode_t{0600});
+        QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("out.csv")});
+    }
+
+    void largeFileInPieces() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("big.json"));
+        QByteArray expected;
+        AtomicFile file(path.toStdString());
+        QVERIFY(file.open());
+        for (int i = 0; i < 20000; ++i) {
+            const QByteArray line = QByteArray::number(i).repeated(1 + i % 40) + '\n';
+            expected += line;
+            file.write(line.toStdString());
+        }
+        // Nothing shows at the target before the commit.
+        QVERIFY(!QFile::exists(path));
+        QVERIFY2(file.commit(), file.error().c_str());
+        QCOMPARE(readFile(path), expected);
+    }
+
+    void unwritablePlaces_data() {
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("missing directory")
+            << QStringLiteral("missing/out.csv") << QByteArray("No such file or directory");
+        QTest::newRow("parent is a regular file")
+            << QStringLiteral("plain/out.csv") << QByteArray("Not a directory");
+        QTest::newRow("target is a directory")
+            << QStringLiteral("folder") << QByteArray("Is a directory");
+    }
+
+    void unwritablePlaces() {
+        QFETCH(QString, relativePath);
+        QFETCH(QByteArray, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writePlainFile(dir.filePath(QStringLiteral("plain")), "keep");
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+
+        const QString path = dir.filePath(relativePath);
+        const auto result = WriteFileAtomically(path.toStdString(), "new contents");
+        QVERIFY(!result.ok);
+        QCOMPARE(QByteArray::fromStdString(result.reason), reason);
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("plain"))), QByteArray("keep"));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
+        QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("plain")});
+        QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
+    }
+
+    void readOnlyDirectoryKeepsEarlierFile() {
+        if (::geteuid() == 0) {
+            QSKIP("root writes into read-only directories");
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        writePlainFile(path, "earlier\r\n");
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+        const auto result = WriteFileAtomically(path.toStdString(), "later");
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        QVERIFY(!result.ok);
+        QCOMPARE(QByteArray::fromStdString(result.reason), QByteArray("Permission denied"));
+        QCOMPARE(readFile(path), QByteArray("earlier\r\n"));
+    }
+
+    void failedWriteKeepsEarlierFile() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        const QByteArray earlier = "utc;BC1 Voltage;\r\nearlier;1.00;\r\n";
+        writePlainFile(path, earlier);
+
+        vantorel::exports::WriteResult result;
+        {
+            const FileSizeLimit limit(4096);
+            result = WriteFileAtomically(path.toStdString(), std::string(1 << 20, 'n'));
+        }
+        QVERIFY(!result.ok);
+        QCOMPARE(QByteArray::fromStdString(result.reason), QByteArray("File too large"));
+        QCOMPARE(readFile(path), earlier);
+        QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("out.csv")});
+    }
+
+    void abandonedFileLeavesNoTrace() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        writePlainFile(path, "earlier");
+        {
+            AtomicFile file(path.toStdString());
+            QVERIFY(file.open());
+            file.write(std::string(1 << 19, 'n'));
+        }
+        QCOMPARE(readFile(path), QByteArray("earlier"));
+        QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("out.csv")});
+    }
+};
+
+QTEST_APPLESS_MAIN(TestAtomicFile)
+#include "test_atomic_file.moc"
