@@ -66,6 +66,8 @@ public:
     ~ConverterLauncher() override;
     Q_DISABLE_COPY_MOVE(ConverterLauncher)
 
+    void setApplicationDirectory(const QString& directory) { m_applicationDirectory = directory; }
+
     // The converter's full path, or empty when there is none.
     QString findConverter() const;
 
