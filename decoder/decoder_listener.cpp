@@ -7,21 +7,14 @@
 #include <cstdio>
 
 namespace vantorel::decoder {
-namespace {
-
-constexpr std::array<core::ChannelGroup, core::GroupCount> Groups{
-    core::ChannelGroup::Eps, core::ChannelGroup::Radio, core::ChannelGroup::Status};
-
-} // namespace
 
 DecoderListener::DecoderListener(const core::TelemetryStore& store, OutputStream* hexDump,
                                  JsonLinesWriter* jsonLines)
     : m_store(store)
     , m_hexDump(hexDump)
     , m_jsonLines(jsonLines) {
-    for (const auto group : Groups) {
-        m_seenCounts[static_cast<std::size_t>(core::ChannelCatalogue::groupIndex(group))] =
-            m_store.count(group);
+    for (std::size_t i = 0; i < m_seenCounts.size(); ++i) {
+        m_seenCounts[i] = m_store.count(static_cast<core::ChannelGroup>(i));
     }
 }
 
@@ -31,19 +24,17 @@ void DecoderListener::ShowTimestamp(std::string_view timestamp) {
 
 void DecoderListener::AddHexDumpLine(std::string_view line) {
     if (m_hexDump != nullptr) {
-        m_hexDump->write(line);
-        m_hexDump->write('\n');
+        m_hexDump->writeLine(line);
     }
 }
 
 void DecoderListener::ShowCounts(std::string_view countsText) {
     static_cast<void>(countsText);
-    for (const auto group : Groups) {
-        int& seen =
-            m_seenCounts[static_cast<std::size_t>(core::ChannelCatalogue::groupIndex(group))];
+    for (std::size_t i = 0; i < m_seenCounts.size(); ++i) {
+        const auto group = static_cast<core::ChannelGroup>(i);
         const int count = m_store.count(group);
-        if (count > seen) {
-            seen = count;
+        if (count > m_seenCounts[i]) [[unlikely]] {
+            m_seenCounts[i] = count;
             if (m_jsonLines != nullptr) {
                 m_jsonLines->writeRecord(group, count, m_store.record(group, count));
             }

@@ -40,6 +40,7 @@ private:
     const core::TelemetryStore& m_store;
     OutputStream* m_hexDump;
     JsonLinesWriter* m_jsonLines;
+    // Indexed by ChannelCatalogue::groupIndex.
     std::array<int, core::GroupCount> m_seenCounts{};
 };
 

@@ -18,7 +18,8 @@ OutputStream::OutputStream(const std::string& path)
 OutputStream::~OutputStream() = default;
 
 bool OutputStream::open() {
-    m_buffer.reserve(BlockSize);
+    m_block = std::make_unique_for_overwrite<char[]>(BlockSize);
+    m_used = 0;
     if (m_file && !m_file->open()) {
         m_reason = m_file->error();
         return false;
@@ -27,31 +28,32 @@ bool OutputStream::open() {
 }
 
 void OutputStream::flushBlock() {
-    if (!m_reason.empty()) {
-        m_buffer.clear();
+    writeOut(std::string_view(m_block.get(), m_used));
+    m_used = 0;
+}
+
+void OutputStream::writeOut(std::string_view bytes) {
+    if (!m_reason.empty() || bytes.empty()) {
         return;
     }
     if (m_file) {
-        m_file->write(m_buffer);
+        m_file->write(bytes);
         if (m_file->failed()) {
             m_reason = m_file->error();
         }
-        m_buffer.clear();
         return;
     }
-    std::string_view rest = m_buffer;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
             m_reason = std::generic_category().message(errno);
-            break;
+            return;
         }
-        rest.remove_prefix(static_cast<std::size_t>(written));
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    m_buffer.clear();
 }
 
 bool OutputStream::finish() {

@@ -8,6 +8,7 @@
 
 #include "export/atomic_file.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,16 +32,29 @@ public:
     bool open();
 
     void write(std::string_view bytes) {
-        if (m_buffer.size() + bytes.size() > BlockSize) {
+        if (bytes.size() > BlockSize - m_used) {
             flushBlock();
+            if (bytes.size() > BlockSize) {
+                writeOut(bytes);
+                return;
+            }
         }
-        m_buffer.append(bytes);
+        std::memcpy(m_block.get() + m_used, bytes.data(), bytes.size());
+        m_used += bytes.size();
     }
-    void write(char c) {
-        if (m_buffer.size() >= BlockSize) {
+    // The bytes and a line feed.
+    void writeLine(std::string_view bytes) {
+        if (bytes.size() >= BlockSize - m_used) {
             flushBlock();
+            if (bytes.size() >= BlockSize) {
+                writeOut(bytes);
+                writeOut("\n");
+                return;
+            }
         }
-        m_buffer.push_back(c);
+        std::memcpy(m_block.get() + m_used, bytes.data(), bytes.size());
+        m_used += bytes.size();
+        m_block[m_used++] = '\n';
     }
 
     // Writes out what is left; a file then replaces its target. False with
@@ -55,10 +69,12 @@ private:
     static constexpr std::size_t BlockSize = std::size_t{1} << 20;
 
     void flushBlock();
+    void writeOut(std::string_view bytes);
 
     std::string m_name;
     std::unique_ptr<exports::AtomicFile> m_file;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_used = 0;
     std::string m_reason;
     bool m_finished = false;
 };
