@@ -15,8 +15,8 @@
 // 255 are counted but not stored. A frame cut off by the end of the file is
 // finished with the bytes read, FrameCount one beyond the last of them.
 //
-// The file is read in large chunks and scanned with memchr for the next FEND and
-// FESC, so the bytes between them are copied as runs. FrameBuffer is not zeroed
+// The file is read in large chunks, and the bytes between FENDs and FESCs are
+// found and copied sixteen at a time. FrameBuffer is not zeroed
 // per frame: every reader of it stops before FrameCount, and everything before
 // that position belongs to the current frame.
 #include "kiss_reader.h"
@@ -26,11 +26,16 @@
 #include "timestamp_frame.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vantorel::core {
 namespace {
@@ -116,6 +121,7 @@ void KissReader::ReadKissBytes(std::span<const std::uint8_t> bytes) {
 }
 
 void KissReader::startFile() {
+    m_wantsHexDumpLines = m_listener.WantsHexDumpLines();
     m_inFrame = false;
     m_escape = false;
     m_positions = 0;
@@ -123,10 +129,10 @@ void KissReader::startFile() {
 
 bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
     while (p < end) {
-        const auto size = static_cast<std::size_t>(end - p);
-        const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kiss::Fend, size));
         if (!m_inFrame) {
             // Skipped bytes before the file's first FEND.
+            const auto* fend = static_cast<const std::uint8_t*>(
+                std::memchr(p, kiss::Fend, static_cast<std::size_t>(end - p)));
             if (fend == nullptr) {
                 return yieldAndContinue();
             }
@@ -138,46 +144,76 @@ bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
             }
             continue;
         }
-        const std::uint8_t* stop = fend != nullptr ? fend : end;
-        storeRun(p, stop);
-        if (fend == nullptr) {
+        if (m_escape) {
+            // A FEND after FESC still ends the frame; the FESC is dropped.
+            m_escape = false;
+            if (*p != kiss::Fend) {
+                storeByte(unescaped(*p++));
+            }
+            continue;
+        }
+        p = storeOrdinaryBytes(p, end);
+        if (p == end) {
             return true;
         }
-        p = fend + 1;
+        if (*p++ == kiss::Fesc) {
+            m_escape = true;
+            continue;
+        }
         if (m_positions > 0 && !finishFrame()) {
             return false;
         }
-        m_escape = false;
     }
     return true;
 }
 
-void KissReader::storeRun(const std::uint8_t* p, const std::uint8_t* end) {
-    if (m_escape && p < end) {
-        storeByte(unescaped(*p++));
-        m_escape = false;
+const std::uint8_t* KissReader::storeOrdinaryBytes(const std::uint8_t* p, const std::uint8_t* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: find the first FEND or FESC among them and store
+    // the whole block; bytes after the special one land beyond the frame's
+    // positions, where nobody reads them.
+    const __m128i fend = _mm_set1_epi8(static_cast<char>(kiss::Fend));
+    const __m128i fesc = _mm_set1_epi8(static_cast<char>(kiss::Fesc));
+    std::int64_t positions = m_positions;
+    while (end - p >= 16 && positions + 16 <= LastStoredPosition) {
+        __m128i block;
+        std::memcpy(&block, p, sizeof block);
+        const auto special = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, fend), _mm_cmpeq_epi8(block, fesc))));
+        std::memcpy(m_frame.bytes.data() + positions + 1, &block, sizeof block);
+        if (special != 0) {
+            const int ordinary = std::countr_zero(special);
+            m_positions = positions + ordinary;
+            return p + ordinary;
+        }
+        positions += 16;
+        p += 16;
     }
-    while (p < end) {
-        const auto size = static_cast<std::size_t>(end - p);
-        const auto* fesc = static_cast<const std::uint8_t*>(std::memchr(p, kiss::Fesc, size));
-        const std::uint8_t* runEnd = fesc != nullptr ? fesc : end;
-        const auto runSize = static_cast<std::int64_t>(runEnd - p);
-        if (m_positions < LastStoredPosition) {
-            const auto room = LastStoredPosition - m_positions;
-            std::memcpy(m_frame.bytes.data() + m_positions + 1, p,
-                        static_cast<std::size_t>(std::min(runSize, room)));
-        }
-        m_positions += runSize;
-        if (fesc == nullptr) {
-            return;
-        }
-        p = fesc + 1;
-        if (p == end) {
-            m_escape = true;
-            return;
-        }
-        storeByte(unescaped(*p++));
+    m_positions = positions;
+    // The last stored positions one by one; beyond them the bytes are only counted.
+    while (p < end && m_positions < LastStoredPosition && *p != kiss::Fend && *p != kiss::Fesc) {
+        storeByte(*p++);
     }
+    if (m_positions >= LastStoredPosition) {
+        while (end - p >= 16) {
+            __m128i block;
+            std::memcpy(&block, p, sizeof block);
+            const auto special = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, fend), _mm_cmpeq_epi8(block, fesc))));
+            if (special != 0) {
+                const int ordinary = std::countr_zero(special);
+                m_positions += ordinary;
+                return p + ordinary;
+            }
+            m_positions += 16;
+            p += 16;
+        }
+    }
+#endif
+    while (p < end && *p != kiss::Fend && *p != kiss::Fesc) {
+        storeByte(*p++);
+    }
+    return p;
 }
 
 void KissReader::storeByte(std::uint8_t byte) {
@@ -193,7 +229,7 @@ bool KissReader::finishFrame() {
     if (m_frame.at(1) == kiss::TimestampCommand) {
         readTimestampFrame();
     } else {
-        if (m_listener.WantsHexDumpLines()) {
+        if (m_wantsHexDumpLines) {
             emitHexDumpLine();
         }
         m_decoder.DecodePacket(m_frame, m_currentTimestamp);

@@ -45,7 +45,8 @@ private:
     void startFile();
     // Feeds the next piece of the file; false once the listener asked to stop.
     bool consume(const std::uint8_t* p, const std::uint8_t* end);
-    void storeRun(const std::uint8_t* p, const std::uint8_t* end);
+    // Stores bytes up to the next FEND or FESC (or end) and returns where it stopped.
+    const std::uint8_t* storeOrdinaryBytes(const std::uint8_t* p, const std::uint8_t* end);
     void storeByte(std::uint8_t byte);
     // Ends the frame in progress at the position after its last byte; false
     // once the listener asked to stop.
@@ -64,6 +65,7 @@ private:
     // Framing state, fresh for every file.
     bool m_inFrame = false;
     bool m_escape = false;
+    bool m_wantsHexDumpLines = true;
     // Positions of the frame in progress so far (its bytes after unescaping).
     std::int64_t m_positions = 0;
 

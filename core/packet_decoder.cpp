@@ -51,20 +51,26 @@ void PacketDecoder::decodeEps(const FrameBuffer& frame, std::string_view timesta
         return;
     }
     record->timestamp.assign(timestamp);
+    // FrameCount is 54, so positions 21..53 are all the frame's own bytes.
+    const auto& b = frame.bytes;
+    const auto word = [&b](std::size_t p) {
+        return b[p] + 256.0 * b[p + 1];
+    };
     auto& v = record->values;
-    v[0] = ReadU16(frame, 21) / 1000;
-    v[1] = ReadU16(frame, 23) / 1000;
-    v[2] = ReadU16(frame, 25) / 1000;
-    v[3] = ReadU16(frame, 27);
-    v[4] = ReadU16(frame, 29);
-    v[5] = ReadU16(frame, 31);
-    v[6] = ReadU16(frame, 33) / 1000;
-    for (int channel = 7; channel <= 14; ++channel) {
-        v[static_cast<std::size_t>(channel)] = ReadU16(frame, 21 + 2 * channel);
+    v[0] = word(21) / 1000;
+    v[1] = word(23) / 1000;
+    v[2] = word(25) / 1000;
+    v[3] = word(27);
+    v[4] = word(29);
+    v[5] = word(31);
+    v[6] = word(33) / 1000;
+    for (std::size_t channel = 7; channel <= 14; ++channel) {
+        v[channel] = word(21 + 2 * channel);
     }
-    v[15] = ToSignedByte(frame.at(51));
-    v[16] = ToSignedByte(frame.at(52));
-    v[17] = ToSignedByte(frame.at(53));
+    v[15] = ToSignedByte(b[51]);
+    v[16] = ToSignedByte(b[52]);
+    v[17] = ToSignedByte(b[53]);
+    // Beyond the frame: 0.
     v[18] = ToSignedByte(frame.at(54));
     v[19] = frame.at(55);
     v[20] = frame.at(56);
@@ -97,11 +103,6 @@ void PacketDecoder::decodeStatus(const FrameBuffer& frame, std::string_view time
     }
     record->timestamp.assign(timestamp);
     record->values[30] = ReadU16(frame, 21);
-}
-
-double PacketDecoder::ReadU16(const FrameBuffer& frame, int position) const {
-    const std::array<std::uint8_t, 2> word{frame.at(position), frame.at(position + 1)};
-    return BytesToNumber(word, 1, 2, true, 1);
 }
 
 double PacketDecoder::BytesToNumber(std::span<const std::uint8_t> bytes, std::int32_t start,
@@ -144,7 +145,20 @@ void PacketDecoder::refreshCountsText() {
     if (counts == m_shownCounts) {
         return;
     }
+    // After a stored packet exactly one count has gone up by one: bump its
+    // digits in place rather than format all three counts again.
+    std::size_t raised = Groups.size();
+    int changes = 0;
+    for (std::size_t i = 0; i < Groups.size(); ++i) {
+        if (counts[i] != m_shownCounts[i]) {
+            ++changes;
+            raised = m_shownCounts[i] >= 0 && counts[i] == m_shownCounts[i] + 1 ? i : Groups.size();
+        }
+    }
     m_shownCounts = counts;
+    if (changes == 1 && raised < Groups.size() && bumpCountDigits(raised)) {
+        return;
+    }
 
     static constexpr std::array<std::string_view, 3> Labels{"EPS: ", " | Radio: ", " | Status: "};
     std::array<char, 64> text{};
@@ -154,8 +168,25 @@ void PacketDecoder::refreshCountsText() {
         if (counts[i] >= 0) {
             out = std::to_chars(out, text.data() + text.size(), counts[i]).ptr;
         }
+        m_digitsEnd[i] = static_cast<std::size_t>(out - text.data());
     }
     m_countsText.assign(text.data(), out);
+}
+
+bool PacketDecoder::bumpCountDigits(std::size_t group) {
+    for (std::size_t i = m_digitsEnd[group]; i-- > 0;) {
+        char& digit = m_countsText[i];
+        if (digit < '0' || digit > '9') {
+            // All nines: the text grows a digit.
+            return false;
+        }
+        if (digit != '9') {
+            ++digit;
+            return true;
+        }
+        digit = '0';
+    }
+    return false;
 }
 
 } // namespace vantorel::core

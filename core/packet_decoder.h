@@ -37,8 +37,12 @@ public:
     // whose table is full is dropped (the store counts it).
     void DecodePacket(const FrameBuffer& frame, std::string_view timestamp);
 
-    // The unsigned little-endian word at position and position + 1.
-    double ReadU16(const FrameBuffer& frame, int position) const;
+    // The unsigned little-endian word at position and position + 1: the same as
+    // BytesToNumber over those two bytes indexed 1 and 2, start 1, end 2,
+    // unsigned, without the general routine's cost.
+    static double ReadU16(const FrameBuffer& frame, int position) {
+        return frame.at(position) + 256.0 * frame.at(position + 1);
+    }
 
     // Little-endian number from bytes[start..end], first byte least significant;
     // bytes[0] has the index firstIndex. An end of 0 or less reads to the last
@@ -62,12 +66,17 @@ private:
     void decodeRadio(const FrameBuffer& frame, std::string_view timestamp);
     void decodeStatus(const FrameBuffer& frame, std::string_view timestamp);
     void refreshCountsText();
+    // Adds one to the digits of group's count in the counts text; false when
+    // the text would grow a digit.
+    bool bumpCountDigits(std::size_t group);
 
     TelemetryStore& m_store;
     ReaderListener& m_listener;
     std::string m_countsText;
     // The counts m_countsText was built from; -1 stands for unset, -2 for never built.
     std::array<int, 3> m_shownCounts{-2, -2, -2};
+    // Where each count's digits stand in m_countsText.
+    std::array<std::size_t, 3> m_digitsEnd{};
 };
 
 } // namespace vantorel::core

@@ -80,6 +80,7 @@ private slots:
     void framing();
     void longFrames_data();
     void longFrames();
+    void garbageWithoutFend();
     void everyByteValueRoundTrips();
     void timestampFrames_data();
     void timestampFrames();
@@ -178,6 +179,40 @@ void TestKissReader::longFrames() {
              QByteArray(" | 23 | 01 88 00 05 00 "));
     QCOMPARE(r.store.count(vantorel::core::ChannelGroup::Status), 1);
     QCOMPARE(r.store.record(vantorel::core::ChannelGroup::Status, 1).values[30], 5.0);
+}
+
+void TestKissReader::garbageWithoutFend() {
+    // One FEND, then 3 MiB without another: a single frame cut off by the end of
+    // the file, counted to its last byte, across several read chunks. Every
+    // 1000th byte is an escape pair, which takes one position.
+    constexpr int Pairs = 3000;
+    constexpr int Plain = 3 << 20;
+    QByteArray log(1, '\xC0');
+    log.reserve(Plain + 2 * Pairs + 1);
+    for (int i = 0; i < Plain; ++i) {
+        log += i % 1000 == 999 && i / 1000 < Pairs ? QByteArray("\xDB\xDC") : QByteArray(1, 'A');
+    }
+    const QByteArray expected = " | " + QByteArray::number(Plain + 1) + " | " + [] {
+        QByteArray hex;
+        for (int position = 18; position <= 255; ++position) {
+            hex += "41 ";
+        }
+        return hex;
+    }();
+
+    Reading fromBytes;
+    fromBytes.reader.ReadKissBytes(asBytes(log));
+    QCOMPARE(toList(fromBytes.listener.hexLines), QByteArrayList{expected});
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("garbage.kss")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(log);
+    file.close();
+    Reading fromFile;
+    QVERIFY(fromFile.reader.ReadKissFile(file.fileName().toStdString()));
+    QCOMPARE(toList(fromFile.listener.hexLines), QByteArrayList{expected});
 }
 
 void TestKissReader::everyByteValueRoundTrips() {

@@ -66,6 +66,7 @@ private slots:
     void statusChannel();
     void otherTypesStoreNothing();
     void countsText();
+    void countsTextGrowsDigits();
     void fullTableDropsPackets();
     void bytesToNumber_data();
     void bytesToNumber();
@@ -87,6 +88,16 @@ void TestPacketDecoder::readU16() {
     frame.bytes[24] = 0x77;
     QCOMPARE(decoder.ReadU16(frame, 22), double{0x12});
     QCOMPARE(decoder.ReadU16(frame, 23), 0.0);
+
+    // The same as the general little-endian reader over the two bytes.
+    for (const int low : {0x00, 0x7F, 0x80, 0xC0, 0xFF}) {
+        for (const int high : {0x00, 0x01, 0x80, 0xDB, 0xFF}) {
+            frame.bytes[21] = static_cast<std::uint8_t>(low);
+            frame.bytes[22] = static_cast<std::uint8_t>(high);
+            const std::array<std::uint8_t, 2> word{frame.bytes[21], frame.bytes[22]};
+            QCOMPARE(decoder.ReadU16(frame, 21), decoder.BytesToNumber(word, 1, 2, true, 1));
+        }
+    }
 }
 
 void TestPacketDecoder::epsChannels_data() {
@@ -258,6 +269,20 @@ void TestPacketDecoder::countsText() {
                                   "EPS: 0 | Radio: 1 | Status: 0",
                                   "EPS: 0 | Radio: 2 | Status: 0",
                               }));
+}
+
+void TestPacketDecoder::countsTextGrowsDigits() {
+    tools::KissLogBuilder log;
+    for (int i = 1; i <= 1000; ++i) {
+        log.status(static_cast<std::uint16_t>(i));
+    }
+    Reading r;
+    r.read(log);
+    QCOMPARE(r.listener.counts.size(), std::size_t{1000});
+    for (const int n : {1, 9, 10, 11, 99, 100, 101, 999, 1000}) {
+        QCOMPARE(r.listener.counts[static_cast<std::size_t>(n - 1)],
+                 "EPS: 0 | Radio: 0 | Status: " + std::to_string(n));
+    }
 }
 
 void TestPacketDecoder::fullTableDropsPackets() {

@@ -1,0 +1,61 @@
+// Reads the benchmark log a few times through the reader, decoder and hex
+// dump, so that callgrind can count the instructions spent per frame. Only
+// ReadFrames is meant to be measured (callgrind --toggle-collect=ReadFrames*).
+//
+//   callgrind_frames [data frames per reading] [readings]
+#include "benchmark_log.h"
+#include "core/kiss_reader.h"
+#include "core/reader_listener.h"
+#include "core/telemetry_store.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+namespace {
+
+class ConsumingListener final : public vantorel::core::ReaderListener {
+public:
+    void ShowTimestamp(std::string_view timestamp) override { sum += timestamp.size(); }
+    void AddHexDumpLine(std::string_view line) override {
+        sum += line.size() + static_cast<unsigned char>(line[line.size() / 2]);
+    }
+    void ShowCounts(std::string_view countsText) override { sum += countsText.size(); }
+    void YieldToEvents() override {}
+    void FileFinished() override {}
+
+    std::size_t sum = 0;
+};
+
+} // namespace
+
+// Not inlined and with C linkage, so callgrind can find it by name.
+extern "C" __attribute__((noinline)) void ReadFrames(vantorel::core::KissReader& reader,
+                                                     vantorel::core::TelemetryStore& store,
+                                                     std::span<const std::uint8_t> bytes) {
+    store.resetCounts();
+    reader.ReadKissBytes(bytes);
+}
+
+int main(int argc, char** argv) {
+    const int dataFrames = argc > 1 ? std::atoi(argv[1]) : 9500;
+    const int readings = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (dataFrames < 1 || dataFrames > vantorel::core::TelemetryStore::Capacity || readings < 1) {
+        std::fprintf(stderr, "usage: callgrind_frames [data frames 1..10000] [readings]\n");
+        return 2;
+    }
+    const auto log = vantorel::benchmarks::MakeBenchmarkLog(dataFrames);
+    vantorel::core::TelemetryStore store;
+    ConsumingListener listener;
+    vantorel::core::KissReader reader(store, listener);
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(log.bytes.data()), log.bytes.size());
+    for (int i = 0; i < readings; ++i) {
+        ReadFrames(reader, store, bytes);
+    }
+    std::printf("frames %d data_frames %d readings %d bytes %zu checksum %zu\n", log.frames,
+                log.dataFrames, readings, log.bytes.size(), listener.sum);
+    return 0;
+}
