@@ -89,8 +89,10 @@ std::string_view HelpText() {
            "  --help        show this text and exit\n"
            "  --version     show the version and exit\n"
            "\n"
-           "A PATH of \"-\" is standard output. Output files replace earlier ones only\n"
-           "once they are complete. The record counts are written to standard error.\n"
+           "A PATH of \"-\" is standard output; there the hex dump and the JSON lines\n"
+           "interleave in decode order and the CSV follows at the end. Output files\n"
+           "replace earlier ones only once they are complete. The record counts, and\n"
+           "any packets dropped because their table was full, go to standard error.\n"
            "\n"
            "Exit status: 0 when every file was read and every output written, 1 when a\n"
            "file could not be read or an output not written, 2 on a usage error.\n";

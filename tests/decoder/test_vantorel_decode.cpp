@@ -258,6 +258,24 @@ private slots:
         QCOMPARE(channel(2, 1).value(QStringLiteral("unit")).toString(), QStringLiteral(" "));
     }
 
+    void everyOutputToStandardOutput() {
+        const Run run = decode({QStringLiteral("--csv=-"), QStringLiteral("--json=-"),
+                                QStringLiteral("--hexdump"), path("first.kss")});
+        QCOMPARE(run.exitCode, 0);
+        // Each frame's line, then the record it stored; the CSV after everything.
+        const QList<QByteArray> hexLines = m_hexDump.split('\n');
+        const QList<QByteArray> lines = run.out.split('\n');
+        QVERIFY(lines.size() > 6);
+        const char* kinds[] = {"EPS", "Radio", "Status"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(lines[2 * i], hexLines[i]);
+            QVERIFY(lines[2 * i + 1].startsWith(
+                QByteArray(QByteArray("{\"kind\":\"") + kinds[i] + '"')));
+        }
+        QCOMPARE(run.out.mid(run.out.indexOf(CsvHeader)),
+                 m_csv.left(m_csv.indexOf("\r\n", CsvHeader.size()) + 2));
+    }
+
     void unreadableInputAmongGoodOnes_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("reason");
