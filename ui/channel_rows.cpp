@@ -1,0 +1,125 @@
+#include "channel_rows.h"
+
+#include "tab_page.h"
+#include "twips.h"
+#include "window_style.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+namespace vantorel::ui {
+
+namespace {
+
+struct RowPlace {
+    int frame; // 0 EPS, 1 Radio, 2 State
+    int row;   // from 1
+    int column;
+};
+
+// Where each channel sits, by channel number. The EPS rows are not in channel
+// order: channel 15 comes in row 7, after channels 16..18 in row 6.
+constexpr std::array<RowPlace, core::ChannelCount - 1> RowPlaces{{
+    {0, 1, 1}, {0, 2, 1}, {0, 1, 2}, {0, 2, 2}, {0, 1, 3}, {0, 2, 3}, {0, 3, 1}, {0, 3, 2},
+    {0, 3, 3}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 5, 1}, {0, 5, 2}, {0, 5, 3}, {0, 7, 3},
+    {0, 6, 1}, {0, 6, 2}, {0, 6, 3}, {0, 7, 1}, {0, 7, 2}, {1, 1, 1}, {1, 1, 2}, {1, 1, 3},
+    {1, 2, 1}, {1, 2, 2}, {1, 2, 3}, {1, 3, 1}, {1, 3, 2}, {1, 3, 3}, {2, 1, 1},
+}};
+
+constexpr std::array<int, 4> ColumnX{0, 120, 3000, 5880};
+
+struct FrameSpec {
+    const char16_t* name;
+    const char16_t* caption;
+    int top;
+    int height;
+};
+
+constexpr std::array<FrameSpec, 3> Frames{{
+    {u"Frame2", u"EPS", 480, 2175},
+    {u"Frame3", u"Radio", 2760, 1215},
+    {u"Frame4", u"State", 4080, 735},
+}};
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString numbered(QStringView name, int channel) {
+    return name + u'(' + QString::number(channel) + u')';
+}
+
+} // namespace
+
+ChannelRows::ChannelRows(TabPage* telemetryPage, QWidget* clientArea)
+    : QObject(clientArea) {
+    std::array<QGroupBox*, 3> frames{};
+    for (std::size_t f = 0; f < Frames.size(); ++f) {
+        auto* frame = new QGroupBox(QString::fromUtf16(Frames[f].caption), telemetryPage);
+        frame->setObjectName(QString::fromUtf16(Frames[f].name));
+        setCaptionStyle(frame, colourFromBgr(FrameCaptionText));
+        telemetryPage->placeTwips(frame, 120, Frames[f].top, 8655, Frames[f].height);
+        frames[f] = frame;
+    }
+    for (int channel = 0; channel < core::ChannelCount - 1; ++channel) {
+        const RowPlace& place = RowPlaces[index(channel)];
+        buildRow(channel, frames[static_cast<std::size_t>(place.frame)],
+                 ColumnX[static_cast<std::size_t>(place.column)], 360 + 240 * (place.row - 1));
+    }
+    buildRow(core::ChannelCount - 1, clientArea, 9840, 2280);
+}
+
+void ChannelRows::buildRow(int channel, QWidget* parent, int x, int top) {
+    auto* option = new QRadioButton(latin1(core::ChannelCatalogue::caption(channel)), parent);
+    option->setObjectName(numbered(u"Option10", channel));
+    placeTwips(option, x, top, 1335, 255);
+
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(numbered(u"Text10", channel));
+    placeTwips(box, x + 1440, top, 735, 285);
+
+    auto* unit = new QLabel(latin1(core::ChannelCatalogue::unit(channel)), parent);
+    unit->setObjectName(numbered(u"Label10", channel));
+    placeTwips(unit, x + 2280, top, 375, 255);
+
+    for (QWidget* widget :
+         {static_cast<QWidget*>(option), static_cast<QWidget*>(box), static_cast<QWidget*>(unit)}) {
+        keepPlainText(widget);
+    }
+    m_options[index(channel)] = option;
+    m_boxes[index(channel)] = box;
+    m_units[index(channel)] = unit;
+
+    connect(option, &QRadioButton::toggled, this, [this, channel](bool on) {
+        if (on) {
+            emit channelChosen(channel);
+        }
+    });
+}
+
+void ChannelRows::highlight(int channel) {
+    for (int i = 0; i < core::ChannelCount; ++i) {
+        QLineEdit* box = Text10(i);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, colourFromBgr(i == channel ? BoxHighlight : BoxWhite));
+        box->setPalette(palette);
+        if (i != channel && Option10(i)->isChecked()) {
+            const QSignalBlocker blocker(Option10(i));
+            // The toolkit refuses to switch off the checked button of an
+            // exclusive group, so the group lets go of it for the moment.
+            Option10(i)->setAutoExclusive(false);
+            Option10(i)->setChecked(false);
+            Option10(i)->setAutoExclusive(true);
+        }
+    }
+}
+
+void ChannelRows::switchOn(int channel) {
+    const QSignalBlocker blocker(Option10(channel));
+    Option10(channel)->setChecked(true);
+}
+
+} // namespace vantorel::ui

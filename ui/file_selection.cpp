@@ -1,0 +1,94 @@
+#include "file_selection.h"
+
+#include "core/kiss_reader.h"
+#include "core/reader_listener.h"
+#include "core/telemetry_store.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace vantorel::ui {
+
+void SortedPathList::add(const QString& path) {
+    const auto place = std::upper_bound(
+        m_paths.begin(), m_paths.end(), path,
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    m_paths.insert(place, path);
+}
+
+std::optional<QStringList> showKissFileDialog(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters({QStringLiteral("Log Files (*.kss)"), QStringLiteral("All Files (*.*)")});
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles();
+}
+
+FileSelection::FileSelection(QWidget* window, core::TelemetryStore& store, core::KissReader& reader,
+                             core::ReaderListener& listener, QString& currentFile, QLabel* Label2,
+                             QAction* openCommand)
+    : m_window(window)
+    , m_store(store)
+    , m_reader(reader)
+    , m_listener(listener)
+    , m_currentFile(currentFile)
+    , m_label2(Label2)
+    , m_openCommand(openCommand) {
+}
+
+void FileSelection::OpenKissFiles() {
+    if (m_reading) {
+        return;
+    }
+    if (const std::optional<QStringList> picked = m_dialog(m_window)) {
+        m_list5.clear();
+        for (const QString& path : *picked) {
+            m_list5.add(path);
+        }
+    }
+    readList();
+}
+
+void FileSelection::OpenFiles(const QStringList& paths) {
+    if (m_reading || paths.isEmpty()) {
+        return;
+    }
+    m_list5.clear();
+    for (const QString& path : paths) {
+        m_list5.add(path);
+    }
+    readList();
+}
+
+void FileSelection::readList() {
+    m_reading = true;
+    m_openCommand->setEnabled(false);
+    m_store.resetCounts();
+    // A copy: List5 is the window's, and a handler run between frames must
+    // not pull the list from under this loop.
+    const QStringList paths = m_list5.paths();
+    for (const QString& path : paths) {
+        if (m_listener.StopRequested()) {
+            break;
+        }
+        m_currentFile = path;
+        m_label2->setText(path);
+        QCoreApplication::processEvents();
+        if (m_listener.StopRequested()) {
+            break;
+        }
+        m_reader.ReadKissFile(QFile::encodeName(path).toStdString());
+    }
+    m_openCommand->setEnabled(true);
+    m_reading = false;
+}
+
+} // namespace vantorel::ui

@@ -1,0 +1,89 @@
+// The file selection command "Open KISS File" (OpenKissFiles).
+//
+// The user picks one or more KISS logs; their full paths go into List5, which
+// keeps them sorted with letter case ignored, so the files are read in that
+// order whatever order they were picked in. The counts are reset first (the
+// tables keep their older records above the new counts); then, for each path,
+// CurrentFile and the status line Label2 name it, the window processes its
+// events, and the reader reads it. A cancelled dialog leaves List5 as it was
+// and reads the previous selection again.
+//
+// While a reading runs, "Open KISS File" is disabled so the command cannot
+// start twice; the window may ask the reading to stop between frames.
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QWidget;
+
+namespace vantorel::core {
+class KissReader;
+class ReaderListener;
+class TelemetryStore;
+} // namespace vantorel::core
+
+namespace vantorel::ui {
+
+// List5: full paths in ascending order, letter case ignored.
+class SortedPathList final {
+public:
+    void clear() { m_paths.clear(); }
+    // Puts the path in its sorted place (after equal ones).
+    void add(const QString& path);
+    int count() const { return static_cast<int>(m_paths.size()); }
+    const QString& at(int i) const { return m_paths[i]; }
+    const QStringList& paths() const { return m_paths; }
+
+private:
+    QStringList m_paths;
+};
+
+// Shows the file-open dialog: the picked full paths, or nothing when the user
+// cancelled. Tests replace it so nothing modal blocks them.
+using OpenFilesDialog = std::function<std::optional<QStringList>(QWidget* parent)>;
+
+// The toolkit's file-open dialog: several files, filters "Log Files (*.kss)"
+// and "All Files (*.*)".
+std::optional<QStringList> showKissFileDialog(QWidget* parent);
+
+class FileSelection final {
+public:
+    // What a reading needs of the window besides the reader: CurrentFile, the
+    // status line, the event passes and the stop request of the listener.
+    FileSelection(QWidget* window, core::TelemetryStore& store, core::KissReader& reader,
+                  core::ReaderListener& listener, QString& currentFile, QLabel* Label2,
+                  QAction* openCommand);
+    Q_DISABLE_COPY_MOVE(FileSelection)
+
+    void setDialog(OpenFilesDialog dialog) { m_dialog = std::move(dialog); }
+
+    // The menu command: dialog, then the reading of List5.
+    void OpenKissFiles();
+    // The same command for paths given without the dialog (the command line,
+    // files dropped onto the window). Ignored while a reading runs.
+    void OpenFiles(const QStringList& paths);
+
+    bool isReading() const { return m_reading; }
+    const SortedPathList& List5() const { return m_list5; }
+
+private:
+    void readList();
+
+    QWidget* m_window;
+    core::TelemetryStore& m_store;
+    core::KissReader& m_reader;
+    core::ReaderListener& m_listener;
+    QString& m_currentFile;
+    QLabel* m_label2;
+    QAction* m_openCommand;
+    OpenFilesDialog m_dialog = showKissFileDialog;
+    SortedPathList m_list5;
+    bool m_reading = false;
+};
+
+} // namespace vantorel::ui

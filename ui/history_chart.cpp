@@ -1,0 +1,192 @@
+#include "history_chart.h"
+
+#include "core/number_text.h"
+#include "custom_plot.h"
+#include "twips.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel::ui {
+
+namespace {
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr int LabelPadding = 8;
+
+} // namespace
+
+HistoryChart::HistoryChart(QGroupBox* frame, QCustomPlot* chart, QCheckBox* barMode,
+                           const core::TelemetryStore& store, char decimalSeparator)
+    : QObject(chart)
+    , m_frame(frame)
+    , m_chart(chart)
+    , m_barModeBox(barMode)
+    , m_store(store)
+    , m_decimalSeparator(decimalSeparator)
+    , m_bars(new QCPBars(chart->xAxis, chart->yAxis))
+    , m_line(chart->addGraph())
+    , m_ticker(new QCPAxisTickerText) {
+    m_bars->setWidth(0.8);
+    m_bars->setBrush(QColor(0x4a, 0x7e, 0xbb));
+    m_line->setLineStyle(QCPGraph::lsLine);
+    m_line->setVisible(false);
+    m_ticker->setSubTickCount(0);
+    m_chart->xAxis->setTicker(m_ticker);
+    m_chart->xAxis->setRange(0.5, 1.5);
+    m_chart->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+    m_chart->installEventFilter(this);
+}
+
+int HistoryChart::thinningStep(int rows) {
+    if (rows <= 30) {
+        return 0;
+    }
+    const int quotient = rows / 30;
+    const int twiceRemainder = 2 * (rows % 30);
+    if (twiceRemainder > 30 || (twiceRemainder == 30 && quotient % 2 == 1)) {
+        return quotient + 1;
+    }
+    return quotient;
+}
+
+QString HistoryChart::rowLabel(const std::string& timestamp, int row) {
+    if (timestamp.empty()) {
+        return QString::number(row);
+    }
+    return latin1(timestamp).mid(11, 8);
+}
+
+void HistoryChart::DrawChart(int channel) {
+    m_barMode = m_barModeBox->isChecked();
+    const int seriesSetting = m_barMode ? BarSeriesSetting : LineSeriesSetting;
+
+    const core::ChannelGroup group = core::ChannelCatalogue::groupOf(channel);
+    m_frame->setTitle(latin1(core::ChannelCatalogue::caption(channel)) + u"  [" +
+                      latin1(core::ChannelCatalogue::unit(channel)) + u']');
+
+    const int rows = m_store.count(group);
+    QVector<double> keys(rows);
+    QVector<double> values(rows);
+    m_labels.clear();
+    m_labels.reserve(static_cast<std::size_t>(rows));
+    for (int row = 1; row <= rows; ++row) {
+        const core::TelemetryRecord& record = m_store.record(group, row);
+        keys[row - 1] = row;
+        values[row - 1] = record.values[static_cast<std::size_t>(channel)];
+        m_labels.push_back(rowLabel(record.timestamp, row));
+    }
+
+    const bool antialiased = rows <= AntialiasedRowLimit;
+    QPen pen(m_barMode ? QColor(0x2a, 0x4e, 0x7b) : QColor(0x1f, 0x5f, 0xbf));
+    pen.setWidthF(static_cast<double>(seriesSetting) / TwipsPerPixel);
+    QCPAbstractPlottable* shown = m_barMode ? static_cast<QCPAbstractPlottable*>(m_bars) : m_line;
+    QCPAbstractPlottable* hidden = m_barMode ? static_cast<QCPAbstractPlottable*>(m_line) : m_bars;
+    if (m_barMode) {
+        m_bars->setData(keys, values, true);
+        m_line->data()->clear();
+    } else {
+        m_line->setData(keys, values, true);
+        m_bars->data()->clear();
+    }
+    hidden->setVisible(false);
+    shown->setVisible(true);
+    shown->setPen(pen);
+    shown->setAntialiased(antialiased);
+    shown->setAntialiasedFill(antialiased);
+
+    setAxisTicks(rows);
+    m_chart->xAxis->setRange(0.5, std::max(rows, 1) + 0.5);
+    if (rows > 0) {
+        bool found = false;
+        QCPRange range = shown->getValueRange(found);
+        if (m_barMode) {
+            range.expand(0.0);
+        }
+        if (range.size() == 0.0) {
+            range = QCPRange(range.lower - 1.0, range.upper + 1.0);
+        }
+        const double margin = range.size() * 0.05;
+        m_chart->yAxis->setRange(range.lower - (range.lower < 0.0 ? margin : 0.0),
+                                 range.upper + margin);
+    }
+    m_chart->replot();
+}
+
+void HistoryChart::setAxisTicks(int rows) {
+    const int step = thinningStep(rows);
+    if (step > 0) {
+        m_automaticSpacing = false;
+        m_labelStep = step;
+    } else {
+        m_automaticSpacing = true;
+    }
+
+    int spacing = m_labelStep;
+    if (m_automaticSpacing) {
+        // Enough rows between labels that neighbouring labels do not overlap.
+        const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
+        int widest = 1;
+        for (const QString& label : m_labels) {
+            widest = std::max(widest, metrics.horizontalAdvance(label) + LabelPadding);
+        }
+        const int axisWidth = std::max(1, m_chart->axisRect()->width());
+        spacing = std::max(1, (rows * widest + axisWidth - 1) / axisWidth);
+    }
+
+    QMap<double, QString> ticks;
+    for (int row = 1; row <= rows; row += spacing) {
+        ticks.insert(row, m_labels[static_cast<std::size_t>(row - 1)]);
+    }
+    m_ticker->setTicks(ticks);
+    // Thinned labels stand closer than their width; slanted, they stay apart.
+    m_chart->xAxis->setTickLabelRotation(m_automaticSpacing ? 0.0 : -45.0);
+}
+
+QMap<double, QString> HistoryChart::axisLabels() const {
+    return m_ticker->ticks();
+}
+
+double HistoryChart::seriesPenWidth() const {
+    return (m_barMode ? m_bars->pen() : m_line->pen()).widthF();
+}
+
+double HistoryChart::valueOfRow(int row) const {
+    const auto index = row - 1;
+    return m_barMode ? (m_bars->data()->constBegin() + index)->value
+                     : (m_line->data()->constBegin() + index)->value;
+}
+
+QString HistoryChart::toolTipAt(QPoint position) const {
+    if (m_labels.empty() || !m_chart->axisRect()->rect().contains(position)) {
+        return {};
+    }
+    const auto row = static_cast<int>(std::lround(m_chart->xAxis->pixelToCoord(position.x())));
+    if (row < 1 || row > rowCount()) {
+        return {};
+    }
+    const std::string value = core::PlainDecimalText(valueOfRow(row), m_decimalSeparator);
+    return m_labels[static_cast<std::size_t>(row - 1)] + u": " + latin1(value);
+}
+
+bool HistoryChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_chart && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, m_chart);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vantorel::ui

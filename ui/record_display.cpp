@@ -1,0 +1,79 @@
+#include "record_display.h"
+
+#include "channel_rows.h"
+#include "core/number_text.h"
+#include "history_chart.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace vantorel::ui {
+
+namespace {
+
+QString latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString positionText(int position, const core::TelemetryStore& store, core::ChannelGroup group) {
+    return QString::number(position) + u'/' + latin1(store.countText(group));
+}
+
+} // namespace
+
+RecordDisplay::RecordDisplay(const core::TelemetryStore& store, std::int16_t& selectedChannel,
+                             ChannelRows& rows, HistoryChart& chart, QScrollBar* HScroll1,
+                             QLabel* Label9, QLabel* Label6, char decimalSeparator)
+    : m_store(store)
+    , m_selectedChannel(selectedChannel)
+    , m_rows(rows)
+    , m_chart(chart)
+    , m_scroll(HScroll1)
+    , m_label9(Label9)
+    , m_label6(Label6)
+    , m_decimalSeparator(decimalSeparator) {
+}
+
+void RecordDisplay::Option10_Click(int k) {
+    m_selectedChannel = static_cast<std::int16_t>(k);
+    const core::ChannelGroup group = core::ChannelCatalogue::groupOf(k);
+
+    // A change of position shows the record at once; a selection at position 1
+    // shows it too, so Label6 never keeps the time of another group's record.
+    if (m_scroll->value() != 1) {
+        m_scroll->setValue(1);
+    } else {
+        HScroll1_Change();
+    }
+    // The scroll bar would lower its minimum to follow a maximum of 0.
+    m_scroll->setMaximum(std::max(1, m_store.count(group)));
+
+    m_label9->setText(positionText(m_scroll->value(), m_store, group));
+    m_rows.highlight(k);
+    m_chart.DrawChart(k);
+}
+
+void RecordDisplay::HScroll1_Change() {
+    const int position = m_scroll->value();
+    const core::ChannelGroup selectedGroup = core::ChannelCatalogue::groupOf(m_selectedChannel);
+    m_label9->setText(positionText(position, m_store, selectedGroup));
+    // Before the first selection the range reaches 32767, beyond the tables'
+    // last slot: such a position keeps Label6 and the boxes as they are.
+    if (position < 0 || position > core::TelemetryStore::Capacity) {
+        return;
+    }
+    m_label6->setText(latin1(m_store.record(selectedGroup, position).timestamp));
+    for (int i = 0; i < core::ChannelCount; ++i) {
+        const core::ChannelGroup group = core::ChannelCatalogue::groupOf(i);
+        const double value = m_store.record(group, position).values[static_cast<std::size_t>(i)];
+        const std::string text = group == core::ChannelGroup::Radio
+                                     ? core::TwoDecimalText(value, m_decimalSeparator)
+                                     : core::PlainDecimalText(value, m_decimalSeparator);
+        m_rows.Text10(i)->setText(latin1(text));
+    }
+}
+
+} // namespace vantorel::ui

@@ -1,0 +1,40 @@
+// Fonts and colours of the main window.
+//
+// Sizes in the layout are pixels at 96 dots per inch, so the window's 8.25-point
+// font is set as 11 pixels: the texts keep their size against the widgets
+// whatever the screen's resolution. Colours in the layout are written as
+// 0xBBGGRR (blue, green, red bytes).
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace vantorel::ui {
+
+inline QColor colourFromBgr(unsigned bgr) {
+    return QColor::fromRgb(static_cast<int>(bgr & 0xFFU), static_cast<int>((bgr >> 8) & 0xFFU),
+                           static_cast<int>((bgr >> 16) & 0xFFU));
+}
+
+inline constexpr unsigned WindowBackground = 0xF0F0F0;
+inline constexpr unsigned GreyText = 0x808080;
+inline constexpr unsigned FrameCaptionText = 0x404040;
+inline constexpr unsigned BoxWhite = 0xFFFFFF;
+inline constexpr unsigned BoxHighlight = 0xC0FFFF;
+
+// The window's font: 8.25 points, sans serif.
+QFont windowFont();
+// 8.25 points "Courier New", or the system's fixed-pitch font.
+QFont fixedPitchFont();
+
+// The text colour of a label, check box or frame caption.
+void setTextColour(QWidget* widget, QColor colour);
+// A frame whose caption is bold and coloured; its children keep the window's
+// plain font and text colour, which they would otherwise inherit from it.
+void setCaptionStyle(QWidget* frame, QColor colour);
+void keepPlainText(QWidget* child);
+void setBold(QWidget* widget);
+
+} // namespace vantorel::ui
