@@ -1,0 +1,27 @@
+// The window program: the main window, and the KISS logs named on the command
+// line read as one selection once the event loop runs.
+
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantorel"));
+
+    vantorel::ui::Form1 window;
+    window.show();
+
+    QStringList paths;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        paths.append(QFileInfo(arguments[i]).absoluteFilePath());
+    }
+    if (!paths.isEmpty()) {
+        // Inside the event loop, so that Exit during this reading ends the program.
+        QTimer::singleShot(0, &window, [&window, paths] { window.OpenFiles(paths); });
+    }
+    return QApplication::exec();
+}
