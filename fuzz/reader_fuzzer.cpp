@@ -1,0 +1,129 @@
+// libFuzzer target: any byte string read as a KISS log through the reader,
+// the decoder and the hex dump.
+//
+// Besides the sanitizers' checks, every hex-dump line is compared with the one
+// a plain byte-at-a-time unframer gives, so the reader's block scanning can
+// never drift from the framing rules, and the decoder must show the counts
+// once per data frame.
+#include "core/kiss_reader.h"
+#include "core/reader_listener.h"
+#include "core/telemetry_store.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+class CheckingListener final : public vantorel::core::ReaderListener {
+public:
+    void ShowTimestamp(std::string_view timestamp) override { touch(timestamp); }
+    void AddHexDumpLine(std::string_view line) override {
+        touch(line);
+        lines.emplace_back(line);
+    }
+    void ShowCounts(std::string_view countsText) override {
+        touch(countsText);
+        ++countsShown;
+    }
+    void YieldToEvents() override {}
+    void FileFinished() override { ++filesFinished; }
+
+    std::vector<std::string> lines;
+    std::size_t countsShown = 0;
+    int filesFinished = 0;
+    unsigned checksum = 0;
+
+private:
+    // Reads every byte, so the sanitizers see any out-of-bounds view.
+    void touch(std::string_view text) {
+        for (const char c : text) {
+            checksum += static_cast<unsigned char>(c);
+        }
+    }
+};
+
+// The framing rules, one byte at a time, as directly as they can be written.
+std::vector<std::string> referenceLines(std::span<const std::uint8_t> log) {
+    std::vector<std::string> lines;
+    std::array<std::uint8_t, 256> frame{};
+    std::int64_t positions = 0;
+    bool inFrame = false;
+    bool escape = false;
+    std::string timestamp;
+
+    const auto finish = [&] {
+        const std::int64_t frameCount = positions + 1;
+        const std::int64_t last = frameCount - 1 < 255 ? frameCount - 1 : 255;
+        if (frame[1] == 9) {
+            std::string text;
+            for (std::int64_t i = 2; i <= last; ++i) {
+                text += static_cast<char>(frame[static_cast<std::size_t>(i)]);
+            }
+            timestamp = text.find("UTC") == std::string::npos ? std::string()
+                                                              : text.substr(0, text.find(';'));
+            return;
+        }
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        std::string line = timestamp + " | " + std::to_string(frameCount) + " | ";
+        for (std::int64_t i = 18; i <= last; ++i) {
+            const auto byte = frame[static_cast<std::size_t>(i)];
+            line += Digits[byte >> 4];
+            line += Digits[byte & 0xF];
+            line += ' ';
+        }
+        lines.push_back(line);
+    };
+    const auto store = [&](std::uint8_t byte) {
+        ++positions;
+        if (positions <= 255) {
+            frame[static_cast<std::size_t>(positions)] = byte;
+        }
+    };
+
+    for (const std::uint8_t byte : log) {
+        if (!inFrame) {
+            inFrame = byte == 0xC0;
+        } else if (byte == 0xC0) {
+            if (positions > 0) {
+                finish();
+            }
+            positions = 0;
+            escape = false;
+        } else if (escape) {
+            escape = false;
+            store(byte == 0xDC ? 0xC0 : byte == 0xDD ? 0xDB : byte);
+        } else if (byte == 0xDB) {
+            escape = true;
+        } else {
+            store(byte);
+        }
+    }
+    if (inFrame && positions > 0) {
+        finish();
+    }
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The store is large; one for the whole run, its counts reset per input.
+    static vantorel::core::TelemetryStore store;
+    store.resetCounts();
+    CheckingListener listener;
+    vantorel::core::KissReader reader(store, listener);
+    const std::span<const std::uint8_t> log(data, size);
+    reader.ReadKissBytes(log);
+
+    if (listener.filesFinished != 1 || listener.countsShown != listener.lines.size() ||
+        listener.lines != referenceLines(log)) {
+        std::abort();
+    }
+    return 0;
+}
