@@ -1,0 +1,145 @@
+// The Info window: one at a time, in front, not modal, rebuilt after closing.
+#include "ui/info_window.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using vantorel::ui::InfoWindow;
+
+namespace {
+
+QList<InfoWindow*> infoWindows() {
+    QList<InfoWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* info = qobject_cast<InfoWindow*>(widget)) {
+            found.append(info);
+        }
+    }
+    return found;
+}
+
+QString labelText(const QWidget& window, const QString& name) {
+    const auto* label = window.findChild<QLabel*>(name);
+    return label != nullptr ? label->text() : QString();
+}
+
+void chooseInfo(vantorel::ui::Form1& window) {
+    auto* action = window.findChild<QAction*>(u"MnuInfo"_s);
+    QVERIFY(action != nullptr);
+    action->trigger();
+}
+
+void closeAndDestroy(InfoWindow* info) {
+    info->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestInfoWindow final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void looksAsDesigned();
+    void secondChoiceShowsSameWindowInFront();
+    void reopenedAfterClosingWithSameTexts();
+    void mainWindowStaysUsable();
+};
+
+void TestInfoWindow::cleanup() {
+    for (InfoWindow* info : infoWindows()) {
+        closeAndDestroy(info);
+    }
+}
+
+void TestInfoWindow::looksAsDesigned() {
+    vantorel::ui::ShowInfo();
+    InfoWindow* info = InfoWindow::instance();
+    QVERIFY(info != nullptr);
+    QVERIFY(info->isVisible());
+    QCOMPARE(info->parentWidget(), nullptr);
+    QVERIFY(!info->isModal());
+    QCOMPARE(info->windowTitle(), u"Info"_s);
+    QCOMPARE(info->size(), QSize(529, 281));
+    QCOMPARE(info->minimumSize(), info->maximumSize());
+    const Qt::WindowFlags flags = info->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!info->windowIcon().isNull());
+    QCOMPARE(info->palette().color(QPalette::Window), QColor(Qt::white));
+
+    QCOMPARE(labelText(*info, u"Label1"_s), u"Vantorel  Telemetry Decoder"_s);
+    QCOMPARE(labelText(*info, u"Label2"_s), u"Version 0.4    (13 July 2015)"_s);
+    const QString disclaimer = labelText(*info, u"Label11"_s);
+    QVERIFY(disclaimer.size() > 200);
+    QCOMPARE(disclaimer, disclaimer.toUpper());
+    QVERIFY(disclaimer.count(u". "_s) >= 2);
+    const auto* label2 = info->findChild<QLabel*>(u"Label2"_s);
+    QCOMPARE(label2->parentWidget(), info->findChild<QGroupBox*>(u"Frame1"_s));
+
+    const auto* image = info->findChild<QLabel*>(u"Image1"_s);
+    QVERIFY(image != nullptr);
+    QCOMPARE(image->geometry(), QRect(288, 0, 237, 183));
+    QCOMPARE(image->pixmap().size(), QSize(237, 183));
+}
+
+void TestInfoWindow::secondChoiceShowsSameWindowInFront() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto window = testing::newWindow(dir.path());
+    chooseInfo(*window);
+    QPointer<InfoWindow> first = InfoWindow::instance();
+    QVERIFY(first);
+
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    chooseInfo(*window);
+    QCOMPARE(infoWindows().size(), 1);
+    QCOMPARE(InfoWindow::instance(), first.data());
+    QTRY_COMPARE(QApplication::activeWindow(), first.data());
+}
+
+void TestInfoWindow::reopenedAfterClosingWithSameTexts() {
+    vantorel::ui::ShowInfo();
+    QPointer<InfoWindow> first = InfoWindow::instance();
+    const QString version = labelText(*first, u"Label2"_s);
+    const QString disclaimer = labelText(*first, u"Label11"_s);
+    closeAndDestroy(first);
+    QVERIFY(first.isNull());
+    QVERIFY(infoWindows().isEmpty());
+
+    vantorel::ui::ShowInfo();
+    InfoWindow* second = InfoWindow::instance();
+    QVERIFY(second != nullptr);
+    QCOMPARE(labelText(*second, u"Label2"_s), version);
+    QCOMPARE(labelText(*second, u"Label11"_s), disclaimer);
+    QCOMPARE(infoWindows().size(), 1);
+}
+
+void TestInfoWindow::mainWindowStaysUsable() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto window = testing::newWindow(dir.path());
+    chooseInfo(*window);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    auto* csv = window->findChild<QAction*>(u"WriteCSVFile"_s);
+    QVERIFY(csv != nullptr && csv->isEnabled());
+    csv->trigger();
+    QCOMPARE(window->statusLine(), u"no input file"_s);
+    // Closing the main window leaves the Info window open.
+    window->close();
+    QVERIFY(InfoWindow::instance() != nullptr);
+    QVERIFY(InfoWindow::instance()->isVisible());
+}
+
+QTEST_MAIN(TestInfoWindow)
+#include "test_info_window.moc"

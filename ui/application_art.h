@@ -1,0 +1,16 @@
+// The program's own pictures, built into the program as resources: the
+// application icon (the same picture as packaging/icons) and the Info window's
+// illustration of the spacecraft (237 x 183 pixels).
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace vantorel::ui {
+
+// Every size of the icon, for title bars, task bars and window lists.
+QIcon ApplicationIcon();
+
+QPixmap SpacecraftPicture();
+
+} // namespace vantorel::ui

@@ -1,0 +1,72 @@
+#include "ui/snapshot_command.h"
+
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPainter>
+
+namespace vantorel::ui {
+
+using namespace Qt::StringLiterals;
+
+SnapshotCommand::SnapshotCommand(Form1& window)
+    : QObject(&window)
+    , m_window(window)
+    , m_today([] { return QDate::currentDate(); })
+    , m_launcher(QCoreApplication::applicationDirPath()) {
+    setObjectName(u"SnapshotCommand"_s);
+    connect(&m_launcher, &exports::ConverterLauncher::conversionFinished, this,
+            &SnapshotCommand::conversionFinished);
+}
+
+SnapshotCommand::~SnapshotCommand() = default;
+
+void SnapshotCommand::setProgramDirectory(const QString& directory) {
+    m_launcher.setApplicationDirectory(directory);
+}
+
+void SnapshotCommand::SaveSnapshot() {
+    // The capture comes first, so the picture shows the status line as it was
+    // before the click.
+    QImage& canvas = m_window.canvasImage();
+    if (!canvas.isNull()) {
+        QPainter painter(&canvas);
+        m_window.clientArea()->render(&painter, QPoint(), QRegion(),
+                                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+
+    const QString bmpPath = exports::SnapshotPath(m_window.ImageDirectory(), m_today());
+    const auto saved = exports::SaveSnapshotBitmap(canvas, bmpPath);
+    if (!saved.ok) {
+        m_window.setStatusLine(bmpPath + u" could not be saved: "_s + saved.reason);
+        return;
+    }
+    m_window.setStatusLine(bmpPath + u" saved"_s);
+
+    if (m_launcher.start(bmpPath) != exports::ConverterLauncher::StartResult::Started) {
+        showMessageBox(&m_window, u"nconvert.exe not found"_s, u"Error"_s,
+                       QMessageBox::Information);
+    }
+}
+
+void SnapshotCommand::conversionFinished(const QString& bmpPath, int exitCode,
+                                         QProcess::ExitStatus exitStatus) {
+    if (exitStatus != QProcess::NormalExit) {
+        m_window.setStatusLine(bmpPath + u" could not be converted: nconvert crashed"_s);
+        return;
+    }
+    if (exitCode != 0) {
+        m_window.setStatusLine(bmpPath + u" could not be converted: nconvert exit status "_s +
+                               QString::number(exitCode));
+        return;
+    }
+    if (!QFileInfo::exists(exports::ConvertedPngPath(bmpPath))) {
+        m_window.setStatusLine(bmpPath + u" could not be converted: nconvert wrote no PNG"_s);
+        return;
+    }
+    m_window.setStatusLine(exports::ConvertedPngStatusPath(bmpPath) + u" converted and saved"_s);
+}
+
+} // namespace vantorel::ui

@@ -1,0 +1,49 @@
+// The snapshot button Command1: the client area as a BMP in the image
+// directory, then converted to a PNG by nconvert.
+//
+// Status line: "<bmp> saved" once the BMP is written; "<png> converted and
+// saved" only after the converter has exited with 0 and the PNG exists (the
+// PNG's name shown with every lower-case "bmp" of the path replaced by "png");
+// "<bmp> could not be converted: ..." with the exit status otherwise. A capture
+// or save that fails gives "<bmp> could not be saved: <reason>" and nothing is
+// started. A converter that cannot be started shows the message box
+// "nconvert.exe not found" and the status line keeps " saved".
+#pragma once
+
+#include "export/snapshot.h"
+
+#include <QDate>
+#include <QObject>
+
+#include <functional>
+
+namespace vantorel::ui {
+
+class Form1;
+
+class SnapshotCommand final : public QObject {
+    Q_OBJECT
+
+public:
+    // A child of window, living as long as it; the converter is looked for in
+    // the program's own directory, then on PATH.
+    explicit SnapshotCommand(Form1& window);
+    Q_DISABLE_COPY_MOVE(SnapshotCommand)
+    ~SnapshotCommand() override;
+
+    void SaveSnapshot();
+
+    // Seams for tests: the day the snapshot is named after, and the directory
+    // searched for the converter before PATH.
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+    void setProgramDirectory(const QString& directory);
+
+private:
+    void conversionFinished(const QString& bmpPath, int exitCode, QProcess::ExitStatus exitStatus);
+
+    Form1& m_window;
+    std::function<QDate()> m_today;
+    exports::ConverterLauncher m_launcher;
+};
+
+} // namespace vantorel::ui

@@ -1,0 +1,19 @@
+#include "ui/write_csv_command.h"
+
+#include "export/csv_writer.h"
+#include "ui/export_status.h"
+#include "ui/main_window.h"
+
+namespace vantorel::ui {
+
+void WriteCsvFile(Form1& window) {
+    if (window.CurrentFile().isEmpty()) {
+        window.setStatusLine(noInputFileText());
+        return;
+    }
+    const std::string path = exportPathFor(window.CurrentFile(), ".csv");
+    const auto result = exports::WriteCsv(path, window.store(), window.decimalSeparator());
+    window.setStatusLine(exportStatusText(path, result));
+}
+
+} // namespace vantorel::ui

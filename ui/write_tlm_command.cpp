@@ -1,0 +1,35 @@
+#include "ui/write_tlm_command.h"
+
+#include "export/tlm_report.h"
+#include "ui/export_status.h"
+#include "ui/main_window.h"
+
+namespace vantorel::ui {
+
+namespace {
+
+// The report is 8-bit text: a character outside Latin-1 that the user typed
+// into a box becomes "?", one byte, so the columns stay aligned.
+std::string eightBit(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+} // namespace
+
+void WriteTlmFile(Form1& window) {
+    if (window.CurrentFile().isEmpty()) {
+        window.setStatusLine(noInputFileText());
+        return;
+    }
+    exports::TlmScreen screen;
+    for (int i = 0; i < core::ChannelCount; ++i) {
+        auto& texts = screen[static_cast<std::size_t>(i)];
+        texts.caption = eightBit(window.channelCaption(i));
+        texts.value = eightBit(window.channelValueText(i));
+        texts.unit = eightBit(window.channelUnit(i));
+    }
+    const std::string path = exportPathFor(window.CurrentFile(), ".tlm");
+    window.setStatusLine(exportStatusText(path, exports::WriteTlmReport(path, screen)));
+}
+
+} // namespace vantorel::ui

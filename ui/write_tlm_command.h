@@ -1,0 +1,14 @@
+// "Write TLM File": the 32 channels as the window shows them at this moment
+// (caption, value box text as it stands, typed text included, and unit), as the
+// fixed-layout report beside the last file read, named with ".tlm".
+#pragma once
+
+namespace vantorel::ui {
+
+class Form1;
+
+// Status line as for the CSV file: "no input file", "<path> has been written"
+// or "<path> could not be written: <reason>".
+void WriteTlmFile(Form1& window);
+
+} // namespace vantorel::ui
