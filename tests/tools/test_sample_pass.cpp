@@ -1,10 +1,19 @@
-// The sample pass generator: it must still write the committed sample byte for
-// byte, and it must refuse bad use without writing anything half-way.
+// The sample pass: the generator must still write the committed sample byte for
+// byte and refuse bad use without writing anything; the sample must still read
+// as a pass to a newcomer who opens it.
+#include "core/channel_catalogue.h"
+#include "core/kiss_reader.h"
+#include "core/telemetry_store.h"
+#include "tests/support/recording_listener.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -41,6 +50,7 @@ private slots:
     void reproducesCommittedSample();
     void refusesBadUse_data();
     void refusesBadUse();
+    void readsAsAPass();
 };
 
 void TestSamplePass::reproducesCommittedSample() {
@@ -95,6 +105,66 @@ void TestSamplePass::refusesBadUse() {
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(QString::fromLocal8Bit(run.standardError).contains(message), qPrintable(message));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
+void TestSamplePass::readsAsAPass() {
+    using vantorel::core::ChannelGroup;
+    vantorel::core::TelemetryStore store;
+    vantorel::testsupport::RecordingListener listener;
+    listener.keepEvents = false;
+    store.resetCounts();
+    vantorel::core::KissReader reader(store, listener);
+    QVERIFY(reader.ReadKissFile(CommittedSample.toStdString()));
+
+    const int eps = store.count(ChannelGroup::Eps);
+    const int radio = store.count(ChannelGroup::Radio);
+    QCOMPARE_GT(eps, 90);
+    QCOMPARE_GT(radio, 90);
+    QCOMPARE_GT(store.count(ChannelGroup::Status), 15);
+
+    // Every record carries the station's time, in order, over about twelve minutes.
+    const auto timeOf = [&](ChannelGroup group, int slot) {
+        const QString text = QString::fromStdString(store.record(group, slot).timestamp);
+        return QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    };
+    for (const auto group : {ChannelGroup::Eps, ChannelGroup::Radio, ChannelGroup::Status}) {
+        for (int slot = 1; slot <= store.count(group); ++slot) {
+            QVERIFY(timeOf(group, slot).isValid());
+            QVERIFY(slot == 1 || timeOf(group, slot - 1) <= timeOf(group, slot));
+        }
+    }
+    QVERIFY(timeOf(ChannelGroup::Eps, 1).secsTo(timeOf(ChannelGroup::Eps, eps)) > 11 * 60);
+
+    const auto values = [&](ChannelGroup group, int channel) {
+        std::vector<double> v;
+        for (int slot = 1; slot <= store.count(group); ++slot) {
+            v.push_back(store.record(group, slot).values[static_cast<std::size_t>(channel)]);
+        }
+        return v;
+    };
+    // The battery stays in its working range and sags once the eclipse begins.
+    const auto battery = values(ChannelGroup::Eps, 6);
+    QCOMPARE_GT(*std::min_element(battery.begin(), battery.end()), 7.7);
+    QCOMPARE_LT(*std::max_element(battery.begin(), battery.end()), 8.1);
+    QCOMPARE_GT(battery[battery.size() / 2], battery.back() + 0.05);
+    // Solar current: the panels deliver in the sun and nothing in the shadow.
+    const auto solar = values(ChannelGroup::Eps, 4);
+    QCOMPARE_GT(solar.front(), 300.0);
+    QCOMPARE_LT(solar.back(), 10.0);
+    // RSSI is strongest near culmination, in the middle third of the pass.
+    const auto rssi = values(ChannelGroup::Radio, 22);
+    const auto strongest = std::max_element(rssi.begin(), rssi.end()) - rssi.begin();
+    QCOMPARE_GT(strongest, radio / 3);
+    QCOMPARE_LT(strongest, 2 * radio / 3);
+    // The Doppler voltage sweeps from above to below the receiver's centre.
+    const auto doppler = values(ChannelGroup::Radio, 21);
+    QCOMPARE_GT(doppler.front(), 2.0);
+    QCOMPARE_LT(doppler.back(), 1.3);
+
+    // The recording faults are there: the stray byte's own frame and the cut-off last frame.
+    QVERIFY(std::any_of(listener.hexLines.begin(), listener.hexLines.end(),
+                        [](const std::string& line) { return line.ends_with(" | 2 | "); }));
+    QVERIFY(listener.hexLines.back().find(" | 31 | 01 B9 ") != std::string::npos);
 }
 
 QTEST_GUILESS_MAIN(TestSamplePass)
