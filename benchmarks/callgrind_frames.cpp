@@ -2,7 +2,9 @@
 // dump, so that callgrind can count the instructions spent per frame. Only
 // ReadFrames is meant to be measured (callgrind --toggle-collect=ReadFrames*).
 //
-//   callgrind_frames [data frames per reading] [readings]
+//   callgrind_frames [data frames per reading] [readings] [store]
+//
+// With "store" the listener declines the hex dump, as BM_DecodeToStore does.
 #include "benchmark_log.h"
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
@@ -25,8 +27,10 @@ public:
     void ShowCounts(std::string_view countsText) override { sum += countsText.size(); }
     void YieldToEvents() override {}
     void FileFinished() override {}
+    bool WantsHexDumpLines() const override { return wantsLines; }
 
     std::size_t sum = 0;
+    bool wantsLines = true;
 };
 
 } // namespace
@@ -43,12 +47,13 @@ int main(int argc, char** argv) {
     const int dataFrames = argc > 1 ? std::atoi(argv[1]) : 9500;
     const int readings = argc > 2 ? std::atoi(argv[2]) : 3;
     if (dataFrames < 1 || dataFrames > vantorel::core::TelemetryStore::Capacity || readings < 1) {
-        std::fprintf(stderr, "usage: callgrind_frames [data frames 1..10000] [readings]\n");
+        std::fprintf(stderr, "usage: callgrind_frames [data frames 1..10000] [readings] [store]\n");
         return 2;
     }
     const auto log = vantorel::benchmarks::MakeBenchmarkLog(dataFrames);
     vantorel::core::TelemetryStore store;
     ConsumingListener listener;
+    listener.wantsLines = !(argc > 3 && std::string_view(argv[3]) == "store");
     vantorel::core::KissReader reader(store, listener);
     const std::span<const std::uint8_t> bytes(
         reinterpret_cast<const std::uint8_t*>(log.bytes.data()), log.bytes.size());

@@ -18,6 +18,16 @@ constexpr std::int64_t EpsFrameCount = 54;
 constexpr std::array<ChannelGroup, 3> Groups{ChannelGroup::Eps, ChannelGroup::Radio,
                                              ChannelGroup::Status};
 
+// Slots are refilled after every reset, mostly with timestamps of the same
+// length: copy in place then, without the general assign's bookkeeping.
+void copyTimestamp(std::string& to, std::string_view from) {
+    if (to.size() == from.size()) {
+        std::copy(from.begin(), from.end(), to.begin());
+    } else {
+        to.assign(from);
+    }
+}
+
 } // namespace
 
 PacketDecoder::PacketDecoder(TelemetryStore& store, ReaderListener& listener)
@@ -50,11 +60,11 @@ void PacketDecoder::decodeEps(const FrameBuffer& frame, std::string_view timesta
     if (record == nullptr) {
         return;
     }
-    record->timestamp.assign(timestamp);
+    copyTimestamp(record->timestamp, timestamp);
     // FrameCount is 54, so positions 21..53 are all the frame's own bytes.
     const auto& b = frame.bytes;
     const auto word = [&b](std::size_t p) {
-        return b[p] + 256.0 * b[p + 1];
+        return static_cast<double>(b[p] | static_cast<unsigned>(b[p + 1]) << 8);
     };
     auto& v = record->values;
     v[0] = word(21) / 1000;
@@ -81,7 +91,7 @@ void PacketDecoder::decodeRadio(const FrameBuffer& frame, std::string_view times
     if (record == nullptr) {
         return;
     }
-    record->timestamp.assign(timestamp);
+    copyTimestamp(record->timestamp, timestamp);
     auto& v = record->values;
     v[21] = ReadU16(frame, 21) * 3.3 / 1023;
     v[22] = ReadU16(frame, 23) * 3.3 / 1023;
@@ -101,7 +111,7 @@ void PacketDecoder::decodeStatus(const FrameBuffer& frame, std::string_view time
     if (record == nullptr) {
         return;
     }
-    record->timestamp.assign(timestamp);
+    copyTimestamp(record->timestamp, timestamp);
     record->values[30] = ReadU16(frame, 21);
 }
 
