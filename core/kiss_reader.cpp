@@ -16,9 +16,9 @@
 // finished with the bytes read, FrameCount one beyond the last of them.
 //
 // The file is read in large chunks, and the bytes between FENDs and FESCs are
-// found and copied sixteen at a time. FrameBuffer is not zeroed
-// per frame: every reader of it stops before FrameCount, and everything before
-// that position belongs to the current frame.
+// found and copied sixteen at a time. FrameBuffer is not zeroed per frame: every
+// reader of it stops before FrameCount, and everything before that position
+// belongs to the current frame.
 #include "kiss_reader.h"
 
 #include "kiss_encoder.h"
@@ -63,6 +63,18 @@ constexpr std::uint8_t unescaped(std::uint8_t byte) {
     return byte == kiss::Tfend ? kiss::Fend : byte == kiss::Tfesc ? kiss::Fesc : byte;
 }
 
+#if defined(__SSE2__)
+// Loads the sixteen bytes at p into block; bit i of the result is set when
+// byte i is a FEND or a FESC.
+unsigned specialBytes(const std::uint8_t* p, __m128i& block) {
+    std::memcpy(&block, p, sizeof block);
+    const __m128i fend = _mm_set1_epi8(static_cast<char>(kiss::Fend));
+    const __m128i fesc = _mm_set1_epi8(static_cast<char>(kiss::Fesc));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, fend), _mm_cmpeq_epi8(block, fesc))));
+}
+#endif
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -88,28 +100,29 @@ bool KissReader::ReadKissFile(const std::string& path) {
     }
     m_chunk.resize(ChunkSize);
     startFile();
-    bool reading = true;
-    bool ok = true;
-    while (reading) {
+    for (;;) {
         const std::size_t got = std::fread(m_chunk.data(), 1, m_chunk.size(), file.get());
-        if (got < m_chunk.size() && std::ferror(file.get()) != 0) {
-            m_lastError = std::strerror(errno);
-            ok = false;
-            reading = false;
-        }
+        // Taken before the listener runs and can change errno.
+        const int readError = std::ferror(file.get()) != 0 ? errno : 0;
         if (got > 0 && !consume(m_chunk.data(), m_chunk.data() + got)) {
             m_listener.FileFinished();
-            return ok;
+            return true;
+        }
+        if (readError != 0) {
+            // The frames read so far stay; a frame the error cut off is not guessed at.
+            m_lastError = std::strerror(readError);
+            m_listener.FileFinished();
+            return false;
         }
         if (got < m_chunk.size()) {
-            reading = false;
+            break;
         }
     }
-    if (ok && m_inFrame && m_positions > 0) {
+    if (m_inFrame && m_positions > 0) {
         finishFrame();
     }
     m_listener.FileFinished();
-    return ok;
+    return true;
 }
 
 void KissReader::ReadKissBytes(std::span<const std::uint8_t> bytes) {
@@ -172,14 +185,10 @@ const std::uint8_t* KissReader::storeOrdinaryBytes(const std::uint8_t* p, const 
     // Sixteen bytes at a time: find the first FEND or FESC among them and store
     // the whole block; bytes after the special one land beyond the frame's
     // positions, where nobody reads them.
-    const __m128i fend = _mm_set1_epi8(static_cast<char>(kiss::Fend));
-    const __m128i fesc = _mm_set1_epi8(static_cast<char>(kiss::Fesc));
     std::int64_t positions = m_positions;
     while (end - p >= 16 && positions + 16 <= LastStoredPosition) {
         __m128i block;
-        std::memcpy(&block, p, sizeof block);
-        const auto special = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, fend), _mm_cmpeq_epi8(block, fesc))));
+        const unsigned special = specialBytes(p, block);
         std::memcpy(m_frame.bytes.data() + positions + 1, &block, sizeof block);
         if (special != 0) {
             const int ordinary = std::countr_zero(special);
@@ -197,9 +206,7 @@ const std::uint8_t* KissReader::storeOrdinaryBytes(const std::uint8_t* p, const 
     if (m_positions >= LastStoredPosition) {
         while (end - p >= 16) {
             __m128i block;
-            std::memcpy(&block, p, sizeof block);
-            const auto special = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(block, fend), _mm_cmpeq_epi8(block, fesc))));
+            const unsigned special = specialBytes(p, block);
             if (special != 0) {
                 const int ordinary = std::countr_zero(special);
                 m_positions += ordinary;
