@@ -185,7 +185,7 @@ public:
         constexpr double LoadMa = 215.0;
         m_batteryMa = 0.58 * m_solar - LoadMa + static_cast<double>(random.noise(4));
         m_chargeMaS += m_batteryMa;
-        m_batteryV = 7.905 + 5.5e-7 * m_chargeMaS + 0.00034 * m_batteryMa;
+        m_batteryV = 7.912 + 6.0e-7 * m_chargeMaS + 0.00015 * m_batteryMa;
         // Converters warm in the sun and cool in the shadow; the PA warms while it sends.
         m_converterDrift += sunlit > 0.0 ? 0.0042 : -0.0105;
         const double s = static_cast<double>(second);
@@ -205,7 +205,7 @@ public:
         f.words[3] = rawWord(m_currentX + random.noise(3));
         f.words[4] = rawWord(m_solar + random.noise(4));
         f.words[5] = rawWord(m_currentY + random.noise(3));
-        f.words[6] = rawWord(m_batteryV * 1000.0 + random.noise(2));
+        f.words[6] = rawWord(m_batteryV * 1000.0 + random.noise(3));
         f.words[7] = rawWord(71.0 + random.noise(3));
         f.words[8] = m_sunlit > 0.5 ? 0x0503 : 0x0502;
         f.words[9] = rawWord(std::fabs(m_batteryMa) + random.noise(2));
