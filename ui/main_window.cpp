@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "application_art.h"
 #include "canvas.h"
 #include "channel_rows.h"
 #include "conf_ini.h"
@@ -7,12 +8,16 @@
 #include "file_selection.h"
 #include "hex_dump_model.h"
 #include "history_chart.h"
+#include "info_window.h"
 #include "message_box.h"
 #include "record_display.h"
+#include "snapshot_command.h"
 #include "status_page.h"
 #include "tab_page.h"
 #include "twips.h"
 #include "window_style.h"
+#include "write_csv_command.h"
+#include "write_tlm_command.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,6 +75,7 @@ Form1::Form1(const QString& programDirectory)
     , m_decimalSeparator(localeDecimalSeparator()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantorel Telemetry Decoder (QZ9ZQ)"));
+    setWindowIcon(ApplicationIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -209,6 +215,11 @@ void Form1::connectCommands() {
     connect(m_rows, &ChannelRows::channelChosen, this, &Form1::Option10_Click);
     connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
     connect(Check1, &QCheckBox::clicked, this, [this] { DrawChart(m_selectedChannel); });
+    connect(WriteCSVFile, &QAction::triggered, this, [this] { WriteCsvFile(*this); });
+    connect(WriteTLMFile, &QAction::triggered, this, [this] { WriteTlmFile(*this); });
+    connect(MnuInfo, &QAction::triggered, this, [] { ShowInfo(); });
+    connect(Command1, &QPushButton::clicked, new SnapshotCommand(*this),
+            &SnapshotCommand::SaveSnapshot);
 }
 
 void Form1::InitMainWindow() {
