@@ -89,25 +89,25 @@ private:
 };
 
 int decode(const decoder::DecodeOptions& options) {
-    bool allWell = true;
     decoder::OutputStream standardOutput;
     standardOutput.open();
 
     Output csv(options.csvPath, standardOutput);
     Output json(options.jsonPath, standardOutput);
-    allWell = !csv.failed() && !json.failed();
+    bool allWell = !csv.failed() && !json.failed();
 
     std::unique_ptr<decoder::JsonLinesWriter> jsonLines;
     if (json.stream() != nullptr) {
         jsonLines = std::make_unique<decoder::JsonLinesWriter>(*json.stream());
     }
 
-    // The store is large (three tables of 10,001 records), so it lives on the heap.
-    auto store = std::make_unique<core::TelemetryStore>();
-    store->resetCounts();
-    decoder::DecoderListener listener(*store, options.hexDump ? &standardOutput : nullptr,
+    // One selection: the counts start at 0 once, and the reader carries the
+    // timestamp from file to file.
+    core::TelemetryStore store;
+    store.resetCounts();
+    decoder::DecoderListener listener(store, options.hexDump ? &standardOutput : nullptr,
                                       jsonLines.get());
-    core::KissReader reader(*store, listener);
+    core::KissReader reader(store, listener);
     for (const std::string& file : options.files) {
         if (file.empty()) {
             writeError("cannot read '': No such file or directory");
@@ -121,7 +121,7 @@ int decode(const decoder::DecodeOptions& options) {
     }
 
     if (csv.stream() != nullptr) {
-        csv.stream()->write(exports::CsvText(*store, '.'));
+        csv.stream()->write(exports::CsvText(store, '.'));
     }
     allWell = csv.finish() && allWell;
     allWell = json.finish() && allWell;
@@ -130,12 +130,12 @@ int decode(const decoder::DecodeOptions& options) {
         allWell = false;
     }
 
-    std::string summary = store->countsText();
+    std::string summary = store.countsText();
     summary += '\n';
     using core::ChannelGroup;
-    const int droppedEps = store->droppedCount(ChannelGroup::Eps);
-    const int droppedRadio = store->droppedCount(ChannelGroup::Radio);
-    const int droppedStatus = store->droppedCount(ChannelGroup::Status);
+    const int droppedEps = store.droppedCount(ChannelGroup::Eps);
+    const int droppedRadio = store.droppedCount(ChannelGroup::Radio);
+    const int droppedStatus = store.droppedCount(ChannelGroup::Status);
     if (droppedEps + droppedRadio + droppedStatus > 0) {
         summary += "Dropped at capacity (" + std::to_string(core::TelemetryStore::Capacity) +
                    " records per kind): EPS: " + std::to_string(droppedEps) +
