@@ -70,7 +70,10 @@ bool AtomicFile::open() {
     // O_EXCL with a fresh name, rather than mkstemp, lets the kernel apply the
     // umask to 0666 exactly as for a plain create.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = directory + "/." + name + "." + randomSuffix() + ".tmp";
+        // The name is cut so that a target near the file system's 255-byte name
+        // limit still gets a temporary file.
+        std::string candidate =
+            directory + "/." + name.substr(0, 200) + "." + randomSuffix() + ".tmp";
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_fd = fd;

@@ -114,6 +114,15 @@ private slots:
         QCOMPARE(readFile(path), expected);
     }
 
+    void nameAtTheLengthLimit() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QString(251, QLatin1Char('n')) + QStringLiteral(".csv"));
+        const auto result = WriteFileAtomically(path.toStdString(), "long name");
+        QVERIFY2(result.ok, result.reason.c_str());
+        QCOMPARE(readFile(path), QByteArray("long name"));
+    }
+
     void unwritablePlaces_data() {
         QTest::addColumn<QString>("relativePath");
         QTest::addColumn<QByteArray>("reason");
