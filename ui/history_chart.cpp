@@ -159,7 +159,7 @@ double HistoryChart::seriesPenWidth() const {
     return (m_barMode ? m_bars->pen() : m_line->pen()).widthF();
 }
 
-double HistoryChart::valueOfRow(int row) const {
+double HistoryChart::rowValue(int row) const {
     const auto index = row - 1;
     return m_barMode ? (m_bars->data()->constBegin() + index)->value
                      : (m_line->data()->constBegin() + index)->value;
@@ -173,7 +173,7 @@ QString HistoryChart::toolTipAt(QPoint position) const {
     if (row < 1 || row > rowCount()) {
         return {};
     }
-    const std::string value = core::PlainDecimalText(valueOfRow(row), m_decimalSeparator);
+    const std::string value = core::PlainDecimalText(rowValue(row), m_decimalSeparator);
     return m_labels[static_cast<std::size_t>(row - 1)] + u": " + latin1(value);
 }
 

@@ -57,6 +57,8 @@ public:
     // The ticks of the category axis: row -> label.
     QMap<double, QString> axisLabels() const;
     double seriesPenWidth() const;
+    // The value drawn for row r (1..rowCount()).
+    double rowValue(int row) const;
     QString toolTipAt(QPoint position) const;
 
 protected:
@@ -64,7 +66,6 @@ protected:
 
 private:
     void setAxisTicks(int rows);
-    double valueOfRow(int row) const;
 
     QGroupBox* m_frame;
     QCustomPlot* m_chart;

@@ -1,0 +1,113 @@
+// conf.ini: the parse rules as a table, and start-up applying the file found
+// in the program's directory.
+#include "ui/conf_ini.h"
+#include "window_fixture.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using vantorel::ui::ConfSettings;
+using vantorel::ui::parseConfIni;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<bool>)
+
+class TestConfIni final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void missingFileGivesNoSettings();
+    void startUp_data();
+    void startUp();
+};
+
+void TestConfIni::parse_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<QString>>("imageDirectory");
+    QTest::addColumn<std::optional<bool>>("snapshotButton");
+    const std::optional<QString> noPath;
+    const std::optional<bool> noButton;
+
+    QTest::newRow("empty file") << QString() << noPath << noButton;
+    QTest::newRow("example of three lines")
+        << QStringLiteral("#pictures\nimage_path = c:\\pics\\\nScreenshot=yes")
+        << std::optional<QString>(QStringLiteral("c:\\pics\\")) << std::optional<bool>(true);
+    QTest::newRow("SCREENSHOT=NO hides")
+        << QStringLiteral("SCREENSHOT=NO") << noPath << std::optional<bool>(false);
+    QTest::newRow("lower-case yes with blanks shows")
+        << QStringLiteral("SCREENSHOT = yes") << noPath << std::optional<bool>(true);
+    QTest::newRow("Y is not YES") << QStringLiteral("SCREENSHOT=Y") << noPath
+                                  << std::optional<bool>(false);
+    QTest::newRow("empty value hides")
+        << QStringLiteral("SCREENSHOT=") << noPath << std::optional<bool>(false);
+    QTest::newRow("path keeps its case")
+        << QStringLiteral("image_path=/home/op/Pics/")
+        << std::optional<QString>(QStringLiteral("/home/op/Pics/")) << noButton;
+    QTest::newRow("empty path") << QStringLiteral("IMAGE_PATH=")
+                                << std::optional<QString>(QString()) << noButton;
+    QTest::newRow("line without = ignored") << QStringLiteral("IMAGE_PATH") << noPath << noButton;
+    QTest::newRow("later line wins")
+        << QStringLiteral("IMAGE_PATH=/a/\nSCREENSHOT=yes\nIMAGE_PATH=/b/\nSCREENSHOT=no")
+        << std::optional<QString>(QStringLiteral("/b/")) << std::optional<bool>(false);
+    QTest::newRow("only the first = splits")
+        << QStringLiteral("IMAGE_PATH=C:\\A=B\\")
+        << std::optional<QString>(QStringLiteral("C:\\A=B\\")) << noButton;
+    QTest::newRow("comment with a valid key")
+        << QStringLiteral("#SCREENSHOT=NO") << noPath << noButton;
+    QTest::newRow("blank before # is a key line, unknown key")
+        << QStringLiteral(" #SCREENSHOT=NO") << noPath << noButton;
+    QTest::newRow("unknown key") << QStringLiteral("COLOUR=red") << noPath << noButton;
+    QTest::newRow("CR LF line ends and blanks trimmed")
+        << QStringLiteral("SCREENSHOT=Yes\r\n  IMAGE_PATH =  /snap shots/ \r\n")
+        << std::optional<QString>(QStringLiteral("/snap shots/")) << std::optional<bool>(true);
+}
+
+void TestConfIni::parse() {
+    QFETCH(QString, text);
+    QFETCH(std::optional<QString>, imageDirectory);
+    QFETCH(std::optional<bool>, snapshotButton);
+    const ConfSettings settings = parseConfIni(text);
+    QCOMPARE(settings.imageDirectory, imageDirectory);
+    QCOMPARE(settings.showSnapshotButton, snapshotButton);
+}
+
+void TestConfIni::missingFileGivesNoSettings() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(vantorel::ui::readConfIni(dir.filePath(QStringLiteral("conf.ini"))), ConfSettings{});
+}
+
+void TestConfIni::startUp_data() {
+    QTest::addColumn<QString>("conf"); // null: no conf.ini at all
+    QTest::addColumn<bool>("buttonShown");
+    QTest::addColumn<QString>("imageDirectory"); // relative to the program directory when null
+
+    QTest::newRow("no conf.ini") << QString() << true << QString();
+    QTest::newRow("SCREENSHOT=NO") << QStringLiteral("SCREENSHOT=NO\n") << false << QString();
+    QTest::newRow("shown, image path")
+        << QStringLiteral("Screenshot = Yes\nimage_path=/data/Snap/\n") << true
+        << QStringLiteral("/data/Snap/");
+}
+
+void TestConfIni::startUp() {
+    QFETCH(QString, conf);
+    QFETCH(bool, buttonShown);
+    QFETCH(QString, imageDirectory);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (!conf.isNull()) {
+        QVERIFY(uitest::writeFile(dir.filePath(QStringLiteral("conf.ini")), conf.toStdString()));
+    }
+    const auto window = uitest::newWindow(dir.path());
+    auto* command1 = uitest::find<QPushButton>(*window, QStringLiteral("Command1"));
+    QVERIFY(command1);
+    QCOMPARE(command1->isVisible(), buttonShown);
+    QCOMPARE(window->ImageDirectory(),
+             imageDirectory.isNull() ? dir.path() + u'/' : imageDirectory);
+}
+
+QTEST_MAIN(TestConfIni)
+#include "test_conf_ini.moc"

@@ -1,0 +1,162 @@
+// The file selection command: List5's order, the reading order that follows
+// from it, and a cancelled dialog reading the previous selection again.
+#include "window_fixture.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using uitest::find;
+using vantorel::core::ChannelGroup;
+using vantorel::ui::SortedPathList;
+using namespace Qt::StringLiterals;
+
+class TestFileSelection final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void sortedPathList_data();
+    void sortedPathList();
+    void readsInSortedOrder();
+    void cancelReadsPreviousSelectionAgain();
+    void cancelOnFirstUse();
+    void missingFileStillEndsWithChannel6();
+
+private:
+    // A log with one EPS packet stamped "2015-07-13 12:00:<second> UTC".
+    QString writeLog(const QString& name, int second);
+    QStringList hexDumpStamps() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<vantorel::ui::Form1> m_window;
+};
+
+void TestFileSelection::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_window = uitest::newWindow(m_dir->path());
+}
+
+void TestFileSelection::cleanup() {
+    m_window.reset();
+    m_dir.reset();
+}
+
+QString TestFileSelection::writeLog(const QString& name, int second) {
+    const QString path = m_dir->filePath(name);
+    if (!uitest::writeFile(path, uitest::packetLog(1, 0, 0, second))) {
+        return {};
+    }
+    return path;
+}
+
+QStringList TestFileSelection::hexDumpStamps() const {
+    QStringList stamps;
+    const QAbstractItemModel* model = find<QListView>(*m_window, QStringLiteral("List4"))->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        stamps.append(model->index(row, 0).data().toString().section(u'|', 0, 0).trimmed());
+    }
+    return stamps;
+}
+
+void TestFileSelection::sortedPathList_data() {
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("picked c, a, b") << QStringList{u"/p/c.kss"_s, u"/p/a.kss"_s, u"/p/b.kss"_s}
+                                    << QStringList{u"/p/a.kss"_s, u"/p/b.kss"_s, u"/p/c.kss"_s};
+    QTest::newRow("letter case ignored") << QStringList{u"/p/May.kss"_s, u"/p/april.kss"_s}
+                                         << QStringList{u"/p/april.kss"_s, u"/p/May.kss"_s};
+    QTest::newRow("directories count too")
+        << QStringList{u"/z/a.kss"_s, u"/A/z.kss"_s, u"/b/m.kss"_s}
+        << QStringList{u"/A/z.kss"_s, u"/b/m.kss"_s, u"/z/a.kss"_s};
+    QTest::newRow("one file") << QStringList{u"/p/x.kss"_s} << QStringList{u"/p/x.kss"_s};
+}
+
+void TestFileSelection::sortedPathList() {
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, listed);
+    SortedPathList list;
+    list.add(QStringLiteral("/old.kss"));
+    list.clear();
+    for (const QString& path : added) {
+        list.add(path);
+    }
+    QCOMPARE(list.paths(), listed);
+    QCOMPARE(list.count(), listed.size());
+}
+
+void TestFileSelection::readsInSortedOrder() {
+    const QString c = writeLog(QStringLiteral("c.kss"), 3);
+    const QString a = writeLog(QStringLiteral("April.kss"), 1);
+    const QString b = writeLog(QStringLiteral("b.kss"), 2);
+    uitest::ScriptedDialog dialog(*m_window);
+    dialog.answer(QStringList{c, a, b});
+
+    m_window->OpenKissFiles();
+
+    QCOMPARE(dialog.shown(), 1);
+    QCOMPARE(m_window->fileSelection().List5().paths(), (QStringList{a, b, c}));
+    QCOMPARE(hexDumpStamps(), (QStringList{QStringLiteral("2015-07-13 12:00:01 UTC"),
+                                           QStringLiteral("2015-07-13 12:00:02 UTC"),
+                                           QStringLiteral("2015-07-13 12:00:03 UTC")}));
+    QCOMPARE(m_window->CurrentFile(), c);
+    QCOMPARE(m_window->statusLine(), c);
+    QCOMPARE(m_window->store().count(ChannelGroup::Eps), 3);
+    QVERIFY(!m_window->isReading());
+    QVERIFY(find<QAction>(*m_window, QStringLiteral("MnuOpenKissFile"))->isEnabled());
+}
+
+void TestFileSelection::cancelReadsPreviousSelectionAgain() {
+    const QString a = writeLog(QStringLiteral("a.kss"), 1);
+    const QString b = writeLog(QStringLiteral("b.kss"), 2);
+    uitest::ScriptedDialog dialog(*m_window);
+    dialog.answer(QStringList{b, a});
+    m_window->OpenKissFiles();
+    QCOMPARE(m_window->store().count(ChannelGroup::Eps), 2);
+
+    dialog.answer(std::nullopt);
+    m_window->OpenKissFiles();
+
+    QCOMPARE(dialog.shown(), 2);
+    QCOMPARE(m_window->fileSelection().List5().paths(), (QStringList{a, b}));
+    // Counts reset, then the same records again from slot 1; the hex dump grows.
+    QCOMPARE(m_window->store().count(ChannelGroup::Eps), 2);
+    QCOMPARE(hexDumpStamps().size(), 4);
+    QCOMPARE(hexDumpStamps().mid(2), hexDumpStamps().mid(0, 2));
+    QCOMPARE(m_window->CurrentFile(), b);
+}
+
+void TestFileSelection::cancelOnFirstUse() {
+    uitest::ScriptedDialog dialog(*m_window);
+    dialog.answer(std::nullopt);
+    m_window->OpenKissFiles();
+
+    QCOMPARE(dialog.shown(), 1);
+    QCOMPARE(m_window->fileSelection().List5().count(), 0);
+    // The counts are numbers now, but no reading reported them.
+    QCOMPARE(m_window->store().countText(ChannelGroup::Eps), std::string("0"));
+    QVERIFY(find<QLabel>(*m_window, QStringLiteral("Label3"))->text().isEmpty());
+    QVERIFY(find<QLabel>(*m_window, QStringLiteral("Label1"))->text().isEmpty());
+    QVERIFY(m_window->statusLine().isEmpty());
+    QVERIFY(m_window->CurrentFile().isEmpty());
+}
+
+void TestFileSelection::missingFileStillEndsWithChannel6() {
+    const QString missing = m_dir->filePath(QStringLiteral("gone.kss"));
+    uitest::ScriptedDialog dialog(*m_window);
+    dialog.answer(QStringList{missing});
+    m_window->OpenKissFiles();
+
+    QCOMPARE(m_window->CurrentFile(), missing);
+    QVERIFY(hexDumpStamps().isEmpty());
+    QCOMPARE(m_window->SelectedChannel(), 6);
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label9"))->text(), QStringLiteral("1/0"));
+}
+
+QTEST_MAIN(TestFileSelection)
+#include "test_file_selection.moc"

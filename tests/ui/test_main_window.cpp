@@ -1,0 +1,244 @@
+// The main window as it starts, and the hex dump, counts and timestamp it shows
+// after a reading.
+#include "core/channel_catalogue.h"
+#include "ui/hex_dump_model.h"
+#include "ui/history_chart.h"
+#include "window_fixture.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using uitest::find;
+
+namespace {
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+} // namespace
+
+class TestMainWindow final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void window();
+    void menus();
+    void startState();
+    void channelRows();
+    void hiddenWidgets();
+    void readingFillsHexDumpAndLabels();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<vantorel::ui::Form1> m_window;
+};
+
+void TestMainWindow::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_window = uitest::newWindow(m_dir->path());
+}
+
+void TestMainWindow::cleanup() {
+    m_window.reset();
+    m_dir.reset();
+}
+
+void TestMainWindow::window() {
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantorel Telemetry Decoder (QZ9ZQ)"));
+    QCOMPARE(m_window->clientArea()->size(), QSize(610, 650));
+    QCOMPARE(m_window->centralWidget(), m_window->clientArea());
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    auto* tabs = find<QTabWidget>(*m_window, QStringLiteral("SSTab1"));
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Telemetry"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Status"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Hexdump"));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(tabs->geometry(), QRect(8, 8, 593, 329));
+}
+
+void TestMainWindow::menus() {
+    const QList<QAction*> bar = m_window->menuBar()->actions();
+    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar[0]->text(), QStringLiteral("File"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("TLM File"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("Info"));
+    QCOMPARE(bar[2]->objectName(), QStringLiteral("MnuInfo"));
+    QVERIFY(!bar[2]->menu());
+
+    QCOMPARE(bar[0]->menu()->objectName(), QStringLiteral("MnuFile"));
+    QCOMPARE(bar[1]->menu()->objectName(), QStringLiteral("MnuTLMFile"));
+    struct Item {
+        int menu;
+        const char16_t* name;
+        const char16_t* text;
+        bool enabled;
+    };
+    const Item items[] = {
+        {0, u"MnuOpenKissFile", u"Open KISS File", true},
+        {0, u"MenuTextFileOpen", u"Open Text File", false},
+        {0, u"MenuFileExit", u"Exit", true},
+        {1, u"WriteCSVFile", u"Write CSV File", true},
+        {1, u"WriteTLMFile", u"Write TLM File", true},
+    };
+    QList<QAction*> fileItems = bar[0]->menu()->actions();
+    QList<QAction*> tlmItems = bar[1]->menu()->actions();
+    QCOMPARE(fileItems.size(), 3);
+    QCOMPARE(tlmItems.size(), 2);
+    int index[2] = {0, 0};
+    for (const Item& item : items) {
+        QAction* action = (item.menu == 0 ? fileItems : tlmItems)[index[item.menu]++];
+        QCOMPARE(action->objectName(), QString::fromUtf16(item.name));
+        QCOMPARE(action->text(), QString::fromUtf16(item.text));
+        QCOMPARE(action->isEnabled(), item.enabled);
+        QVERIFY(action->shortcut().isEmpty());
+    }
+}
+
+void TestMainWindow::startState() {
+    for (const char16_t* name :
+         {u"Label1", u"Label2", u"Label3", u"Label5", u"Label6", u"Label9"}) {
+        auto* label = find<QLabel>(*m_window, QString::fromUtf16(name));
+        QVERIFY2(label, qPrintable(QString::fromUtf16(name)));
+        QVERIFY2(label->text().isEmpty(), qPrintable(QString::fromUtf16(name)));
+    }
+    auto* scroll = find<QScrollBar>(*m_window, QStringLiteral("HScroll1"));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->minimum(), 1);
+    QCOMPARE(scroll->maximum(), 32767);
+    QCOMPARE(scroll->value(), 1);
+    QCOMPARE(scroll->orientation(), Qt::Horizontal);
+
+    auto* command1 = find<QPushButton>(*m_window, QStringLiteral("Command1"));
+    QVERIFY(command1 && command1->isVisible());
+    QCOMPARE(command1->text(), QStringLiteral("S"));
+    auto* check1 = find<QCheckBox>(*m_window, QStringLiteral("Check1"));
+    QVERIFY(check1 && check1->isChecked());
+    QCOMPARE(check1->text(), QStringLiteral("B"));
+    QCOMPARE(check1->parentWidget()->objectName(), QStringLiteral("Frame1"));
+    auto* frame1 = find<QGroupBox>(*m_window, QStringLiteral("Frame1"));
+    QVERIFY(frame1 && frame1->title().isEmpty());
+    auto* chart = find<QWidget>(*m_window, QStringLiteral("MSChart1"));
+    QVERIFY(chart);
+    QCOMPARE(chart->toolTip(), QStringLiteral("graphical value"));
+    QCOMPARE(m_window->historyChart().rowCount(), 0);
+
+    QCOMPARE(m_window->SelectedChannel(), 0);
+    QVERIFY(m_window->CurrentFile().isEmpty());
+    QCOMPARE(m_window->ImageDirectory(), m_dir->path() + u'/');
+    QCOMPARE(m_window->store().countText(vantorel::core::ChannelGroup::Eps), std::string());
+}
+
+void TestMainWindow::channelRows() {
+    using vantorel::core::ChannelCatalogue;
+    const QStringList frames{QStringLiteral("Frame2"), QStringLiteral("Frame3"),
+                             QStringLiteral("Frame4")};
+    const QStringList captions{QStringLiteral("EPS"), QStringLiteral("Radio"),
+                               QStringLiteral("State")};
+    for (int f = 0; f < 3; ++f) {
+        auto* frame = find<QGroupBox>(*m_window, frames[f]);
+        QVERIFY(frame);
+        QCOMPARE(frame->title(), captions[f]);
+        QVERIFY(frame->font().bold());
+    }
+    for (int i = 0; i < vantorel::core::ChannelCount; ++i) {
+        const QString n = u'(' + QString::number(i) + u')';
+        auto* option = find<QRadioButton>(*m_window, u"Option10" + n);
+        auto* box = find<QLineEdit>(*m_window, u"Text10" + n);
+        auto* unit = find<QLabel>(*m_window, u"Label10" + n);
+        QVERIFY(option && box && unit);
+        QCOMPARE(option->text(), latin1(ChannelCatalogue::caption(i)));
+        QCOMPARE(unit->text(), latin1(ChannelCatalogue::unit(i)));
+        QVERIFY(!option->isChecked());
+        QVERIFY(box->text().isEmpty());
+        QVERIFY(!option->font().bold());
+        const QString frame = i <= 20   ? frames[0]
+                              : i <= 29 ? frames[1]
+                              : i == 30 ? frames[2]
+                                        : QStringLiteral("ClientArea");
+        QCOMPARE(option->parentWidget()->objectName(), frame);
+    }
+    // Channel 15 sits in row 7, column 3 of the EPS frame: (5880, 360 + 6 * 240) twips.
+    QCOMPARE(find<QRadioButton>(*m_window, QStringLiteral("Option10(15)"))->pos(),
+             QPoint(392, 120));
+    QCOMPARE(find<QLineEdit>(*m_window, QStringLiteral("Text10(15)"))->pos(), QPoint(488, 120));
+}
+
+void TestMainWindow::hiddenWidgets() {
+    // Beyond the client area's right edge or below the tab control's lower edge.
+    auto* option31 = find<QRadioButton>(*m_window, QStringLiteral("Option10(31)"));
+    QVERIFY(option31->geometry().left() >= m_window->clientArea()->width());
+    auto* label5 = find<QLabel>(*m_window, QStringLiteral("Label5"));
+    QVERIFY(label5->mapTo(m_window->clientArea(), QPoint(0, 0)).y() >=
+            find<QTabWidget>(*m_window, QStringLiteral("SSTab1"))->geometry().bottom());
+    auto* picture2 = find<QWidget>(*m_window, QStringLiteral("Picture2"));
+    QVERIFY(picture2 && picture2->isHidden());
+    QCOMPARE(picture2->geometry(), QRect(QPoint(0, 0), QSize(610, 650)));
+    QCOMPARE(m_window->canvasImage().size(), QSize(610, 650));
+
+    for (int i = 0; i < 31; ++i) {
+        QVERIFY(find<QWidget>(*m_window, QStringLiteral("Shape1(%1)").arg(i)));
+        QVERIFY(!find<QLabel>(*m_window, QStringLiteral("Label4(%1)").arg(i))->text().isEmpty());
+    }
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label4(6)"))->text(),
+             QStringLiteral("Battery voltage is below critical. ADCS if off"));
+    QCOMPARE(find<QPushButton>(*m_window, QStringLiteral("Command2"))->text(),
+             QStringLiteral("save"));
+}
+
+void TestMainWindow::readingFillsHexDumpAndLabels() {
+    vantorel::tools::KissLogBuilder log;
+    vantorel::tools::EpsFields eps;
+    log.timestamp("2015-07-13 12:34:56 UTC;433.800 MHz").eps(eps).radio({}).status(7);
+    log.timestamp("no time here").data(std::string("\x01\x00\x00\xe9", 4));
+    const QString path = m_dir->filePath(QStringLiteral("a.kss"));
+    QVERIFY(uitest::writeFile(path, log.bytes()));
+
+    m_window->OpenFiles({path});
+
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label1"))->text(), QStringLiteral("4"));
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label3"))->text(),
+             QStringLiteral("EPS: 1 | Radio: 1 | Status: 1"));
+    // The timestamp frame without "UTC" empties the current timestamp but not
+    // the label.
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label5"))->text(),
+             QStringLiteral("2015-07-13 12:34:56 UTC"));
+
+    auto* list = find<QListView>(*m_window, QStringLiteral("List4"));
+    QVERIFY(list->font().fixedPitch());
+    QAbstractItemModel* model = list->model();
+    QCOMPARE(model->rowCount(), 4);
+    QVERIFY(model->index(0, 0).data().toString().startsWith(
+        QStringLiteral("2015-07-13 12:34:56 UTC | ")));
+    // Bytes of 128 and above are Latin-1 characters.
+    QCOMPARE(model->index(3, 0).data().toString(), QStringLiteral(" | 22 | 01 00 00 E9 "));
+
+    // A second reading adds below the first: the list is never cleared.
+    m_window->OpenFiles({path});
+    QCOMPARE(model->rowCount(), 8);
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label1"))->text(), QStringLiteral("8"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

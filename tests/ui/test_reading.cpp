@@ -1,0 +1,193 @@
+// A reading that hands control to the event loop: handlers run in between see
+// consistent counts and labels, "Open KISS File" cannot start a second reading,
+// and Exit or closing the window stops the reading after the current frame.
+#include "ui/hex_dump_model.h"
+#include "ui/history_chart.h"
+#include "window_fixture.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using uitest::find;
+using vantorel::core::ChannelGroup;
+
+namespace {
+
+constexpr int PacketPairs = 100000;
+
+// Timestamp, EPS and Radio packet, PacketPairs times: long enough for many
+// event passes.
+std::string longLog() {
+    vantorel::tools::KissLogBuilder log;
+    vantorel::tools::EpsFields eps;
+    vantorel::tools::RadioFields radio;
+    for (int n = 0; n < PacketPairs; ++n) {
+        eps.words[0] = static_cast<std::uint16_t>(n);
+        radio.words[1] = static_cast<std::uint16_t>(n);
+        log.timestamp(uitest::timestampOf(n % 3600) + ";437.5 MHz").eps(eps).radio(radio);
+    }
+    return log.bytes();
+}
+
+QString latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+class TestReading final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void handlersBetweenFramesSeeConsistentState();
+    void closingTheWindowStopsTheReading();
+    void exitStopsTheReading();
+
+private:
+    // Reads both logs; the handler runs, with its count, at every event pass
+    // made while a file is half read.
+    void readWithHandler(const std::function<void(int pass)>& handler);
+    void verifyStoppedEarly();
+
+    QTemporaryDir m_logs;
+    QStringList m_paths;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<vantorel::ui::Form1> m_window;
+};
+
+void TestReading::initTestCase() {
+    QVERIFY(m_logs.isValid());
+    const std::string bytes = longLog();
+    for (const QString& name : {QStringLiteral("1.kss"), QStringLiteral("2.kss")}) {
+        m_paths.append(m_logs.filePath(name));
+        QVERIFY(uitest::writeFile(m_paths.back(), bytes));
+    }
+}
+
+void TestReading::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_window = uitest::newWindow(m_dir->path());
+}
+
+void TestReading::cleanup() {
+    m_window.reset();
+    m_dir.reset();
+}
+
+void TestReading::readWithHandler(const std::function<void(int)>& handler) {
+    int pass = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        const int lines = m_window->hexDump().lineCount();
+        if (m_window->isReading() && lines > 0 && lines % (2 * PacketPairs) != 0) {
+            handler(++pass);
+        }
+    });
+    timer.start();
+    m_window->OpenFiles(m_paths);
+    timer.stop();
+    QVERIFY2(pass >= (m_window->StopRequested() ? 1 : 2),
+             "the reading made too few event passes to test anything");
+}
+
+void TestReading::handlersBetweenFramesSeeConsistentState() {
+    uitest::ScriptedDialog dialog(*m_window);
+    dialog.answer(QStringList{m_paths.front()});
+    const auto* label1 = find<QLabel>(*m_window, QStringLiteral("Label1"));
+    const auto* label3 = find<QLabel>(*m_window, QStringLiteral("Label3"));
+    const auto* label9 = find<QLabel>(*m_window, QStringLiteral("Label9"));
+    const QAbstractItemModel* list = find<QListView>(*m_window, QStringLiteral("List4"))->model();
+    auto* open = find<QAction>(*m_window, QStringLiteral("MnuOpenKissFile"));
+    QStringList faults;
+
+    readWithHandler([&](int pass) {
+        const vantorel::core::TelemetryStore& store = m_window->store();
+        const int lines = m_window->hexDump().lineCount();
+        if (label1->text() != QString::number(lines) || list->rowCount() != lines) {
+            faults << QStringLiteral("hex dump %1, Label1 %2, list %3")
+                          .arg(lines)
+                          .arg(label1->text())
+                          .arg(list->rowCount());
+        }
+        if (label3->text() != latin1(store.countsText())) {
+            faults << QStringLiteral("Label3 %1, store %2")
+                          .arg(label3->text(), latin1(store.countsText()));
+        }
+        // Every data frame is one packet, so lines and records agree.
+        const int records = store.count(ChannelGroup::Eps) + store.count(ChannelGroup::Radio) +
+                            store.droppedCount(ChannelGroup::Eps) +
+                            store.droppedCount(ChannelGroup::Radio);
+        if (records != lines % (2 * PacketPairs) && lines < 2 * PacketPairs) {
+            faults << QStringLiteral("%1 records for %2 lines").arg(records).arg(lines);
+        }
+        if (open->isEnabled()) {
+            faults << QStringLiteral("Open KISS File enabled during a reading");
+        }
+        if (pass == 1) {
+            open->trigger();
+            find<QRadioButton>(*m_window, QStringLiteral("Option10(22)"))->click();
+            const QString expected = u"1/" + latin1(store.countText(ChannelGroup::Radio));
+            if (label9->text() != expected ||
+                m_window->historyChart().rowCount() != store.count(ChannelGroup::Radio)) {
+                faults << QStringLiteral("Label9 %1, expected %2").arg(label9->text(), expected);
+            }
+        }
+    });
+
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QCOMPARE(dialog.shown(), 0);
+    QVERIFY(open->isEnabled());
+    QCOMPARE(m_window->hexDump().lineCount(), 4 * PacketPairs);
+    QCOMPARE(m_window->CurrentFile(), m_paths.back());
+    QCOMPARE(label9->text(), QStringLiteral("1/10000"));
+}
+
+void TestReading::verifyStoppedEarly() {
+    QVERIFY(m_window->StopRequested());
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(!m_window->isReading());
+    QVERIFY(m_window->hexDump().lineCount() < 2 * PacketPairs);
+    QCOMPARE(m_window->CurrentFile(), m_paths.front());
+    QCOMPARE(m_window->fileSelection().List5().paths(), m_paths);
+}
+
+void TestReading::closingTheWindowStopsTheReading() {
+    int linesAtClose = -1;
+    readWithHandler([&](int) {
+        if (linesAtClose < 0) {
+            m_window->close();
+            linesAtClose = m_window->hexDump().lineCount();
+        }
+    });
+    verifyStoppedEarly();
+    // The frame under way when the window closed is the last one.
+    QVERIFY(m_window->hexDump().lineCount() <= linesAtClose + 1);
+}
+
+void TestReading::exitStopsTheReading() {
+    int linesAtExit = -1;
+    readWithHandler([&](int) {
+        if (linesAtExit < 0) {
+            find<QAction>(*m_window, QStringLiteral("MenuFileExit"))->trigger();
+            linesAtExit = m_window->hexDump().lineCount();
+        }
+    });
+    verifyStoppedEarly();
+    QVERIFY(m_window->hexDump().lineCount() <= linesAtExit + 1);
+}
+
+QTEST_MAIN(TestReading)
+#include "test_reading.moc"

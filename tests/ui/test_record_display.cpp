@@ -1,0 +1,196 @@
+// Channel selection and record display: Label9, Label6, the 32 boxes and their
+// colours, one option button on over all three frames.
+#include "core/number_text.h"
+#include "window_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using uitest::find;
+using vantorel::core::ChannelCatalogue;
+using vantorel::core::ChannelGroup;
+
+class TestRecordDisplay final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fileEndSelectsChannel6();
+    void scrollShowsSlotOfEveryTable();
+    void selectionInAnotherFrameIsExclusive();
+    void selectionReturnsToPosition1();
+    void groupWithoutRecords();
+    void beforeAnyReading();
+    void localeDecimalComma();
+
+private:
+    void readFixture(vantorel::ui::Form1& window);
+    QRadioButton* option(int i) const {
+        return find<QRadioButton>(*m_window, name(u"Option10", i));
+    }
+    QLineEdit* box(int i) const { return find<QLineEdit>(*m_window, name(u"Text10", i)); }
+    QString label(const char16_t* objectName) const {
+        return find<QLabel>(*m_window, QString::fromUtf16(objectName))->text();
+    }
+    QScrollBar* scroll() const { return find<QScrollBar>(*m_window, QStringLiteral("HScroll1")); }
+    static QString name(QStringView base, int i) { return base + u'(' + QString::number(i) + u')'; }
+    void verifyOnlyChosen(int k) const;
+    void verifyBoxesShowSlot(int slot, char separator = '.') const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<vantorel::ui::Form1> m_window;
+};
+
+void TestRecordDisplay::initTestCase() {
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestRecordDisplay::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_window = uitest::newWindow(m_dir->path());
+}
+
+void TestRecordDisplay::cleanup() {
+    m_window.reset();
+    m_dir.reset();
+}
+
+// 5 EPS records (stamps 0..4), 3 Radio records (stamps 5..7), no Status record.
+void TestRecordDisplay::readFixture(vantorel::ui::Form1& window) {
+    const QString path = m_dir->filePath(QStringLiteral("pass.kss"));
+    QVERIFY(uitest::writeFile(path, uitest::packetLog(5, 3, 0)));
+    window.OpenFiles({path});
+}
+
+void TestRecordDisplay::verifyOnlyChosen(int k) const {
+    const QColor white(255, 255, 255);
+    const QColor paleYellow(255, 255, 192);
+    for (int i = 0; i < vantorel::core::ChannelCount; ++i) {
+        QCOMPARE(option(i)->isChecked(), i == k);
+        QCOMPARE(box(i)->palette().color(QPalette::Base), i == k ? paleYellow : white);
+    }
+    QCOMPARE(m_window->SelectedChannel(), k);
+}
+
+void TestRecordDisplay::verifyBoxesShowSlot(int slot, char separator) const {
+    for (int i = 0; i < vantorel::core::ChannelCount; ++i) {
+        const ChannelGroup group = ChannelCatalogue::groupOf(i);
+        const double value =
+            m_window->store().record(group, slot).values[static_cast<std::size_t>(i)];
+        const std::string text = group == ChannelGroup::Radio
+                                     ? vantorel::core::TwoDecimalText(value, separator)
+                                     : vantorel::core::PlainDecimalText(value, separator);
+        QCOMPARE(box(i)->text(), QString::fromStdString(text));
+    }
+}
+
+void TestRecordDisplay::fileEndSelectsChannel6() {
+    readFixture(*m_window);
+    verifyOnlyChosen(6);
+    QCOMPARE(label(u"Label9"), QStringLiteral("1/5"));
+    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(0)));
+    QCOMPARE(scroll()->maximum(), 5);
+    verifyBoxesShowSlot(1);
+    // The decoded values are not all zero, and Radio boxes have two decimals.
+    QVERIFY(box(0)->text() != QStringLiteral("0"));
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d$")).match(box(22)->text()).hasMatch());
+}
+
+void TestRecordDisplay::scrollShowsSlotOfEveryTable() {
+    readFixture(*m_window);
+    scroll()->setValue(5);
+    QCOMPARE(label(u"Label9"), QStringLiteral("5/5"));
+    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(4)));
+    verifyBoxesShowSlot(5);
+    // Radio slot 5 was never filled.
+    QCOMPARE(box(22)->text(), QStringLiteral("0.00"));
+    QCOMPARE(box(30)->text(), QStringLiteral("0"));
+
+    scroll()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(scroll()->value(), 4);
+    QCOMPARE(label(u"Label9"), QStringLiteral("4/5"));
+    verifyBoxesShowSlot(4);
+}
+
+void TestRecordDisplay::selectionInAnotherFrameIsExclusive() {
+    readFixture(*m_window);
+    QTest::mouseClick(option(22), Qt::LeftButton, {}, QPoint(5, option(22)->height() / 2));
+    verifyOnlyChosen(22);
+    QCOMPARE(label(u"Label9"), QStringLiteral("1/3"));
+    // Position 1 already: the selection still shows the Radio record's time.
+    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(5)));
+    QCOMPARE(scroll()->maximum(), 3);
+
+    QTest::mouseClick(option(4), Qt::LeftButton, {}, QPoint(5, option(4)->height() / 2));
+    verifyOnlyChosen(4);
+    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(0)));
+}
+
+void TestRecordDisplay::selectionReturnsToPosition1() {
+    readFixture(*m_window);
+    scroll()->setValue(4);
+    option(0)->click();
+    QCOMPARE(scroll()->value(), 1);
+    QCOMPARE(label(u"Label9"), QStringLiteral("1/5"));
+    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(0)));
+    verifyBoxesShowSlot(1);
+    verifyOnlyChosen(0);
+}
+
+void TestRecordDisplay::groupWithoutRecords() {
+    readFixture(*m_window);
+    scroll()->setValue(3);
+    option(30)->click();
+    QCOMPARE(label(u"Label9"), QStringLiteral("1/0"));
+    QCOMPARE(scroll()->minimum(), 1);
+    QCOMPARE(scroll()->maximum(), 1);
+    QCOMPARE(scroll()->value(), 1);
+    QCOMPARE(label(u"Label6"), QString());
+    verifyOnlyChosen(30);
+
+    m_window->Option10_Click(31);
+    QCOMPARE(label(u"Label9"), QStringLiteral("1/0"));
+    QCOMPARE(box(31)->text(), QStringLiteral("0"));
+    QCOMPARE(m_window->historyChart().rowCount(), 0);
+}
+
+void TestRecordDisplay::beforeAnyReading() {
+    // Before any selection the range reaches past the tables' last slot.
+    scroll()->setValue(20000);
+    QCOMPARE(label(u"Label9"), QStringLiteral("20000/"));
+    QVERIFY(label(u"Label6").isEmpty());
+    QVERIFY(box(0)->text().isEmpty());
+
+    m_window->Option10_Click(3);
+    QCOMPARE(label(u"Label9"), QStringLiteral("1/"));
+    QCOMPARE(scroll()->maximum(), 1);
+    QCOMPARE(box(3)->text(), QStringLiteral("0"));
+    m_window->Option10_Click(25);
+    QCOMPARE(label(u"Label9"), QStringLiteral("1/"));
+    m_window->Option10_Click(30);
+    QCOMPARE(label(u"Label9"), QStringLiteral("1/0"));
+}
+
+void TestRecordDisplay::localeDecimalComma() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto window = uitest::newWindow(m_dir->path());
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(window->decimalSeparator(), ',');
+    m_window = std::move(window);
+    readFixture(*m_window);
+    verifyBoxesShowSlot(1, ',');
+    QVERIFY(box(22)->text().contains(u','));
+}
+
+QTEST_MAIN(TestRecordDisplay)
+#include "test_record_display.moc"
