@@ -29,9 +29,11 @@ public:
     KissReader(TelemetryStore& store, ReaderListener& listener);
 
     // Reads the file at path (the program's CurrentFile) to its end, or until the
-    // listener asks to stop. An empty path returns at once without calling the
-    // listener. Returns false when the file could not be opened or read;
-    // lastError() then says why. FileFinished is called in either case.
+    // listener asks to stop (which is no failure). An empty path returns at once
+    // without calling the listener. Returns false when the file could not be
+    // opened or read; lastError() then says why, and the frames before a read
+    // error stay read. FileFinished is called once in every case but the empty
+    // path.
     bool ReadKissFile(const std::string& path);
 
     // Reads an in-memory log exactly as a file of those bytes (FileFinished included).
