@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,26 @@ private:
     }
 };
 
+// An 8-byte timestamp as gr-satellites writes it (big-endian milliseconds since
+// 1970) in the years 2000..2099, through the C library's calendar.
+std::string grSatellitesTime(const std::string& text) {
+    if (text.size() != 8) {
+        return {};
+    }
+    std::uint64_t milliseconds = 0;
+    for (const char c : text) {
+        milliseconds = milliseconds << 8 | static_cast<unsigned char>(c);
+    }
+    const auto seconds = static_cast<std::time_t>(milliseconds / 1000);
+    std::tm utc{};
+    if (milliseconds >= 5000000000000 || gmtime_r(&seconds, &utc) == nullptr || utc.tm_year < 100 ||
+        utc.tm_year > 199) {
+        return {};
+    }
+    char out[32];
+    return std::string(out, std::strftime(out, sizeof out, "%Y-%m-%d %H:%M:%S UTC", &utc));
+}
+
 // The framing rules, one byte at a time, as directly as they can be written.
 std::vector<std::string> referenceLines(std::span<const std::uint8_t> log) {
     std::vector<std::string> lines;
@@ -65,7 +86,7 @@ std::vector<std::string> referenceLines(std::span<const std::uint8_t> log) {
             for (std::int64_t i = 2; i <= last; ++i) {
                 text += static_cast<char>(frame[static_cast<std::size_t>(i)]);
             }
-            timestamp = text.find("UTC") == std::string::npos ? std::string()
+            timestamp = text.find("UTC") == std::string::npos ? grSatellitesTime(text)
                                                               : text.substr(0, text.find(';'));
             return;
         }

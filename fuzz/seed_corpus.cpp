@@ -51,7 +51,13 @@ int main(int argc, char** argv) {
     shortFrames.data(std::string("\x01\xB8\x00\x05", 4)).data(std::string("\x01\x88", 2));
     shortFrames.data(std::string(40, '\xB9')).frame(9, std::string(300, 'U') + "UTC");
 
+    // gr-satellites' timestamps: 8 big-endian bytes of milliseconds since 1970.
+    KissLogBuilder grSatellites;
+    grSatellites.frame(9, std::string("\x00\x00\x01\xA1\xFD\x97\xDE\x97", 8)).status(2);
+    grSatellites.frame(9, std::string("\x00\x00\x01\xC0\xDB\xC0\xDB\x00", 8)).radio(radio);
+
     const bool ok = writeSeed(directory, "pass.kss", pass.bytes()) &&
+                    writeSeed(directory, "gr-satellites.kss", grSatellites.bytes()) &&
                     writeSeed(directory, "faults.kss", faults.bytes()) &&
                     writeSeed(directory, "short-and-long.kss", shortFrames.bytes());
     return ok ? 0 : 1;
