@@ -62,7 +62,10 @@ QString HistoryChart::rowLabel(const std::string& timestamp, int row) {
     if (timestamp.empty()) {
         return QString::number(row);
     }
-    return latin1(timestamp).mid(11, 8);
+    if (timestamp.size() <= 11) {
+        return QString();
+    }
+    return latin1(std::string_view(timestamp).substr(11, 8));
 }
 
 void HistoryChart::DrawChart(int channel) {
@@ -99,7 +102,9 @@ void HistoryChart::DrawChart(int channel) {
     }
     hidden->setVisible(false);
     shown->setVisible(true);
-    shown->setPen(pen);
+    // Thousands of bars a pixel wide or less: their outlines would only cost
+    // time, the fill alone shows them.
+    shown->setPen(m_barMode && !antialiased ? QPen(Qt::NoPen) : pen);
     shown->setAntialiased(antialiased);
     shown->setAntialiasedFill(antialiased);
 

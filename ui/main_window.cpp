@@ -43,6 +43,10 @@ namespace {
 // A reading hands control to the event loop at most this often: often enough
 // to keep the window responsive, rarely enough to read at the core's speed.
 constexpr qint64 EventPassIntervalMs = 15;
+// Reading the clock costs about as much as decoding a small frame; looking at
+// it every 16 frames keeps the passes within a fraction of a millisecond of
+// the interval.
+constexpr int FramesPerClockLook = 16;
 
 constexpr int ClientWidth = 9150;
 constexpr int ClientHeight = 9750;
@@ -328,6 +332,10 @@ void Form1::ShowCounts(std::string_view countsText) {
 }
 
 void Form1::YieldToEvents() {
+    if (++m_framesSinceClock < FramesPerClockLook) {
+        return;
+    }
+    m_framesSinceClock = 0;
     if (m_sinceEventPass.elapsed() >= EventPassIntervalMs) {
         eventPass();
     }

@@ -126,6 +126,7 @@ private:
 
     bool m_stopRequested = false;
     QElapsedTimer m_sinceEventPass;
+    int m_framesSinceClock = 0;
     std::optional<std::string> m_pendingTimestamp;
     std::optional<std::string> m_pendingCounts;
     bool m_pendingLines = false;

@@ -1,0 +1,209 @@
+// window_benchmark: the main window's reading, chart and scroll step, timed on
+// the offscreen platform, with the hex dump's memory against its text.
+//
+//   reading          a 100,000-frame log read in the window (OpenFiles) against
+//                    the same file read headless (KissReader, a listener that
+//                    takes the hex-dump lines and does nothing with them)
+//   event passes     the longest gap between two event passes of that reading
+//   DrawChart        10,000 rows, bar and line mode, replot included
+//   HScroll1_Change  one step of the record scroll bar
+//   hex dump memory  bytes the model allocates, and the heap it takes, against
+//                    the bytes of its lines
+//
+// Times are the best of several runs (readings) or the mean and worst of many
+// (chart, scroll step). Run it with QT_QPA_PLATFORM=offscreen.
+#include "benchmark_log.h"
+#include "core/kiss_reader.h"
+#include "core/reader_listener.h"
+#include "core/telemetry_store.h"
+#include "ui/hex_dump_model.h"
+#include "ui/history_chart.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class NullListener final : public vantorel::core::ReaderListener {
+public:
+    explicit NullListener(vantorel::ui::HexDumpModel* model = nullptr)
+        : m_model(model) {}
+    void ShowTimestamp(std::string_view) override {}
+    void AddHexDumpLine(std::string_view line) override {
+        if (m_model != nullptr) {
+            m_model->append(line);
+        }
+    }
+    void ShowCounts(std::string_view) override {}
+    void YieldToEvents() override {}
+    void FileFinished() override {}
+
+private:
+    vantorel::ui::HexDumpModel* m_model;
+};
+
+double headlessReading(const std::string& path) {
+    vantorel::core::TelemetryStore store;
+    NullListener listener;
+    vantorel::core::KissReader reader(store, listener);
+    store.resetCounts();
+    const auto start = Clock::now();
+    reader.ReadKissFile(path);
+    return millisecondsSince(start);
+}
+
+struct WindowReading {
+    double milliseconds = 0;
+    double longestGap = 0;
+    int passes = 0;
+};
+
+WindowReading windowReading(const QString& path, const QString& programDirectory) {
+    vantorel::ui::Form1 window(programDirectory);
+    window.show();
+    QCoreApplication::processEvents();
+
+    WindowReading result;
+    Clock::time_point lastPass;
+    QTimer passes;
+    passes.setInterval(0);
+    QObject::connect(&passes, &QTimer::timeout, [&] {
+        if (!window.isReading()) {
+            return;
+        }
+        const auto now = Clock::now();
+        if (result.passes > 0) {
+            result.longestGap =
+                std::max(result.longestGap,
+                         std::chrono::duration<double, std::milli>(now - lastPass).count());
+        }
+        lastPass = now;
+        ++result.passes;
+    });
+    passes.start();
+    const auto start = Clock::now();
+    window.OpenFiles({path});
+    result.milliseconds = millisecondsSince(start);
+    passes.stop();
+    return result;
+}
+
+struct Spread {
+    double mean = 0;
+    double worst = 0;
+};
+
+template <typename F>
+Spread timeEach(int runs, F&& step) {
+    Spread spread;
+    double total = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        step(i);
+        const double ms = millisecondsSince(start);
+        total += ms;
+        spread.worst = std::max(spread.worst, ms);
+    }
+    spread.mean = total / runs;
+    return spread;
+}
+
+// Heap in use, the blocks malloc maps by themselves included.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.kss"));
+    const vantorel::benchmarks::BenchmarkLog log = vantorel::benchmarks::MakeBenchmarkLog(100000);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(log.bytes.data(), static_cast<qint64>(log.bytes.size())) !=
+                static_cast<qint64>(log.bytes.size())) {
+            std::fprintf(stderr, "cannot write the log\n");
+            return 1;
+        }
+    }
+    const std::string nativePath = QFile::encodeName(path).toStdString();
+    std::printf("log: %d data frames, %d frames, %zu bytes\n", log.dataFrames, log.frames,
+                log.bytes.size());
+
+    constexpr int Runs = 9;
+    double headless = 1e9;
+    for (int i = 0; i < Runs; ++i) {
+        headless = std::min(headless, headlessReading(nativePath));
+    }
+    WindowReading best;
+    best.milliseconds = 1e9;
+    double longestGap = 0;
+    for (int i = 0; i < Runs; ++i) {
+        const WindowReading run = windowReading(path, dir.path());
+        longestGap = std::max(longestGap, run.longestGap);
+        if (run.milliseconds < best.milliseconds) {
+            best = run;
+        }
+    }
+    std::printf("reading: headless %.1f ms, window %.1f ms, ratio %.2f\n", headless,
+                best.milliseconds, best.milliseconds / headless);
+    std::printf("event passes: %d in the best reading, longest gap %.1f ms over %d readings\n",
+                best.passes, longestGap, Runs);
+
+    vantorel::ui::Form1 window(dir.path());
+    window.show();
+    window.OpenFiles({path});
+    QCoreApplication::processEvents();
+    auto* check1 = window.findChild<QCheckBox*>(QStringLiteral("Check1"));
+    const Spread bars = timeEach(50, [&](int i) { window.DrawChart(i % 21); });
+    check1->setChecked(false);
+    const Spread lines = timeEach(50, [&](int i) { window.DrawChart(i % 21); });
+    check1->setChecked(true);
+    std::printf("DrawChart, %d rows: bars mean %.2f ms, worst %.2f ms; line mean %.2f ms, worst "
+                "%.2f ms\n",
+                window.historyChart().rowCount(), bars.mean, bars.worst, lines.mean, lines.worst);
+
+    auto* scroll = window.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+    const Spread steps = timeEach(5000, [&](int i) { scroll->setValue(1 + (i + 1) % 10000); });
+    std::printf("HScroll1_Change step: mean %.3f ms, worst %.3f ms\n", steps.mean, steps.worst);
+
+    auto model = std::make_unique<vantorel::ui::HexDumpModel>();
+    {
+        vantorel::core::TelemetryStore store;
+        NullListener listener(model.get());
+        vantorel::core::KissReader reader(store, listener);
+        const std::size_t heapWithStore = heapInUse();
+        reader.ReadKissFile(nativePath);
+        const std::size_t heapAfter = heapInUse();
+        const double text = static_cast<double>(model->textBytes());
+        std::printf("hex dump: %d lines, %.0f bytes of text; model allocates %.3fx, heap grows "
+                    "%.3fx\n",
+                    model->lineCount(), text, static_cast<double>(model->allocatedBytes()) / text,
+                    static_cast<double>(heapAfter - heapWithStore) / text);
+    }
+    return 0;
+}
