@@ -16,6 +16,7 @@
 #include "core/kiss_encoder.h"
 #include "tools/kiss_log_builder.h"
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -111,13 +112,13 @@ private:
         const sys_days day = floor<days>(now);
         const year_month_day date{day};
         const hh_mm_ss<seconds> time{now - day};
-        char text[64];
-        std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld UTC;437.505 MHz",
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "%04d-%02u-%02u %02ld:%02ld:%02ld UTC;437.505 MHz",
                       static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                       static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
                       static_cast<long>(time.minutes().count()),
                       static_cast<long>(time.seconds().count()));
-        return text;
+        return text.data();
     }
 
     tools::EpsFields epsFields() {
