@@ -11,7 +11,7 @@
 //                    the bytes of its lines
 //
 // Times are the best of several runs (readings) or the mean and worst of many
-// (chart, scroll step). Run it with QT_QPA_PLATFORM=offscreen.
+// (chart, scroll step). It runs on the offscreen platform.
 #include "benchmark_log.h"
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
