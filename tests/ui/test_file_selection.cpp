@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QLabel>
 #include <QListView>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using uitest::find;
 using vantorel::core::ChannelGroup;
@@ -26,6 +28,7 @@ private slots:
     void cancelReadsPreviousSelectionAgain();
     void cancelOnFirstUse();
     void missingFileStillEndsWithChannel6();
+    void droppedFilesAreReadAsOneSelection();
 
 private:
     // A log with one EPS packet stamped "2015-07-13 12:00:<second> UTC".
@@ -156,6 +159,22 @@ void TestFileSelection::missingFileStillEndsWithChannel6() {
     QVERIFY(hexDumpStamps().isEmpty());
     QCOMPARE(m_window->SelectedChannel(), 6);
     QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label9"))->text(), QStringLiteral("1/0"));
+}
+
+void TestFileSelection::droppedFilesAreReadAsOneSelection() {
+    const QString b = writeLog(QStringLiteral("b.kss"), 2);
+    const QString a = writeLog(QStringLiteral("a.kss"), 1);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window.get(), &drop);
+
+    QTRY_COMPARE(m_window->store().count(ChannelGroup::Eps), 2);
+    QCOMPARE(m_window->fileSelection().List5().paths(), (QStringList{a, b}));
+    QCOMPARE(m_window->CurrentFile(), b);
 }
 
 QTEST_MAIN(TestFileSelection)
