@@ -83,6 +83,10 @@ void TestInfoWindow::looksAsDesigned() {
     QVERIFY(disclaimer.size() > 200);
     QCOMPARE(disclaimer, disclaimer.toUpper());
     QVERIFY(disclaimer.count(u". "_s) >= 2);
+    // Wrapped, it fits its label.
+    const auto* label11 = info->findChild<QLabel*>(u"Label11"_s);
+    QVERIFY(label11->wordWrap());
+    QVERIFY(label11->heightForWidth(label11->width()) <= label11->height());
     const auto* label2 = info->findChild<QLabel*>(u"Label2"_s);
     QCOMPARE(label2->parentWidget(), info->findChild<QGroupBox*>(u"Frame1"_s));
 
