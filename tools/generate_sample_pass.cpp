@@ -9,7 +9,7 @@
 // the Doppler shift, station). The spacecraft sends an EPS packet every 6 s, a
 // Radio packet 3 s after each and a Status packet every 30 s; low over the
 // horizon some of them are lost. The values follow a small model: a circular
-// orbit 540 km up passing the station with a culmination near 60 degrees, a
+// orbit 540 km up passing the station with a culmination near 65 degrees, a
 // slow tumble that sweeps the sun over the solar panels, eclipse entry in the
 // last third of the pass, a battery that charges in the sun and sags in the
 // shadow, and temperatures that follow. Three recording faults are kept in:
