@@ -108,7 +108,6 @@ void HistoryChart::DrawChart(int channel) {
     shown->setAntialiased(antialiased);
     shown->setAntialiasedFill(antialiased);
 
-    setAxisTicks(rows);
     m_chart->xAxis->setRange(0.5, std::max(rows, 1) + 0.5);
     if (rows > 0) {
         bool found = false;
@@ -123,6 +122,7 @@ void HistoryChart::DrawChart(int channel) {
         m_chart->yAxis->setRange(range.lower - (range.lower < 0.0 ? margin : 0.0),
                                  range.upper + margin);
     }
+    setAxisTicks(rows);
     m_chart->replot();
 }
 
@@ -134,6 +134,8 @@ void HistoryChart::setAxisTicks(int rows) {
     } else {
         m_automaticSpacing = true;
     }
+    // Thinned labels stand closer than their width; slanted, they stay apart.
+    m_chart->xAxis->setTickLabelRotation(m_automaticSpacing ? 0.0 : -45.0);
 
     int spacing = m_labelStep;
     if (m_automaticSpacing) {
@@ -143,6 +145,9 @@ void HistoryChart::setAxisTicks(int rows) {
         for (const QString& label : m_labels) {
             widest = std::max(widest, metrics.horizontalAdvance(label) + LabelPadding);
         }
+        // The axis takes what the value labels leave of the chart's width: a
+        // layout pass with the new values measures it.
+        m_chart->replot(QCustomPlot::rpQueuedRefresh);
         const int axisWidth = std::max(1, m_chart->axisRect()->width());
         spacing = std::max(1, (rows * widest + axisWidth - 1) / axisWidth);
     }
@@ -152,8 +157,6 @@ void HistoryChart::setAxisTicks(int rows) {
         ticks.insert(row, m_labels[static_cast<std::size_t>(row - 1)]);
     }
     m_ticker->setTicks(ticks);
-    // Thinned labels stand closer than their width; slanted, they stay apart.
-    m_chart->xAxis->setTickLabelRotation(m_automaticSpacing ? 0.0 : -45.0);
 }
 
 QMap<double, QString> HistoryChart::axisLabels() const {
