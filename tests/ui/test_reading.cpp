@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QRadioButton>
@@ -22,6 +23,7 @@ using vantorel::core::ChannelGroup;
 namespace {
 
 constexpr int PacketPairs = 100000;
+constexpr int Files = 4;
 
 // Timestamp, EPS and Radio packet, PacketPairs times: long enough for many
 // event passes.
@@ -55,7 +57,7 @@ private slots:
     void exitStopsTheReading();
 
 private:
-    // Reads both logs; the handler runs, with its count, at every event pass
+    // Reads the logs; the handler runs, with its count, at every event pass
     // made while a file is half read.
     void readWithHandler(const std::function<void(int pass)>& handler);
     void verifyStoppedEarly();
@@ -68,10 +70,12 @@ private:
 
 void TestReading::initTestCase() {
     QVERIFY(m_logs.isValid());
-    const std::string bytes = longLog();
-    for (const QString& name : {QStringLiteral("1.kss"), QStringLiteral("2.kss")}) {
-        m_paths.append(m_logs.filePath(name));
-        QVERIFY(uitest::writeFile(m_paths.back(), bytes));
+    // One log under several names: a selection of Files files.
+    const QString log = m_logs.filePath(QStringLiteral("log"));
+    QVERIFY(uitest::writeFile(log, longLog()));
+    for (int i = 1; i <= Files; ++i) {
+        m_paths.append(m_logs.filePath(QString::number(i) + u".kss"));
+        QVERIFY(QFile::link(log, m_paths.back()));
     }
 }
 
@@ -150,7 +154,7 @@ void TestReading::handlersBetweenFramesSeeConsistentState() {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QCOMPARE(dialog.shown(), 0);
     QVERIFY(open->isEnabled());
-    QCOMPARE(m_window->hexDump().lineCount(), 4 * PacketPairs);
+    QCOMPARE(m_window->hexDump().lineCount(), Files * 2 * PacketPairs);
     QCOMPARE(m_window->CurrentFile(), m_paths.back());
     QCOMPARE(label9->text(), QStringLiteral("1/10000"));
 }
