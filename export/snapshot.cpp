@@ -18,6 +18,23 @@ const QString ConverterName = u"nconvert"_s;
 // waited for, never the conversion.
 constexpr int StartTimeoutMs = 10000;
 
+// Conversions that outlived their launcher. Held from a pointer that is never
+// freed, so they stay reachable to the end of the program; one that finishes
+// while the program still runs is cleaned up then.
+QList<QProcess*>& handedOff() {
+    static auto* processes = new QList<QProcess*>;
+    return *processes;
+}
+
+void handOff(QProcess* process) {
+    process->setParent(nullptr);
+    handedOff().append(process);
+    QObject::connect(process, &QProcess::finished, process, [process] {
+        handedOff().removeOne(process);
+        process->deleteLater();
+    });
+}
+
 } // namespace
 
 QString SnapshotPath(const QString& imageDirectory, const QDate& date) {
@@ -68,10 +85,10 @@ ConverterLauncher::ConverterLauncher(QString applicationDirectory, QObject* pare
 }
 
 ConverterLauncher::~ConverterLauncher() {
+    // Not deleted: ~QProcess would kill the conversion (see the header).
     for (QProcess* process : std::as_const(m_running)) {
-        process->disconnect();
-        process->setParent(nullptr);
-        // Not deleted: ~QProcess would kill the conversion (see the header).
+        process->disconnect(this);
+        handOff(process);
     }
 }
 

@@ -49,11 +49,12 @@ SnapshotSaveResult SaveSnapshotBitmap(const QImage& image, const QString& path);
 //
 // A conversion outlives the launcher: QProcess kills its child when it is
 // destroyed, so processes still running when the launcher goes (the window
-// closed, the program ending) are handed off instead: disconnected, unparented
-// and deliberately never deleted. They have no pipes to us (input from the null
-// device, output discarded, errors on our own standard error), so they run to
-// their end after we are gone. startDetached would have lost the exit status
-// that the status line reports.
+// closed, the program ending) are handed off instead: no longer reported,
+// unparented, and kept until they finish, or never deleted if the program ends
+// first. They have no pipes to us (input from the null device, output
+// discarded, errors on our own standard error), so they run to their end after
+// we are gone. startDetached would have lost the exit status that the status
+// line reports.
 class ConverterLauncher final : public QObject {
     Q_OBJECT
 

@@ -14,15 +14,16 @@ using vantorel::exports::ConverterLauncher;
 
 namespace {
 
-// A shell script named nconvert in dir: writes its arguments one per line to
-// record, then exits with exitCode.
-bool writeStandIn(const QString& dir, const QString& record, int exitCode) {
+// A shell script named nconvert in dir: after delay (sleep's argument),
+// writes its arguments one per line to record, then exits with exitCode.
+bool writeStandIn(const QString& dir, const QString& record, int exitCode,
+                  const QString& delay = u"0"_s) {
     QFile script(dir + u"/nconvert"_s);
     if (!script.open(QIODevice::WriteOnly)) {
         return false;
     }
-    const QString text = u"#!/bin/sh\nprintf '%s\\n' \"$@\" > '"_s + record + u"'\nexit "_s +
-                         QString::number(exitCode) + u"\n"_s;
+    const QString text = u"#!/bin/sh\nsleep "_s + delay + u"\nprintf '%s\\n' \"$@\" > '"_s +
+                         record + u"'\nexit "_s + QString::number(exitCode) + u"\n"_s;
     script.write(text.toUtf8());
     script.close();
     return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -70,6 +71,7 @@ private slots:
     void programDirectoryComesFirst();
     void missingConverter();
     void failingConverterReportsExitCode();
+    void conversionOutlivesLauncher();
 };
 
 void TestSnapshot::snapshotPath_data() {
@@ -219,6 +221,21 @@ void TestSnapshot::failingConverterReportsExitCode() {
              ConverterLauncher::StartResult::Started);
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().at(1).toInt(), 3);
+}
+
+void TestSnapshot::conversionOutlivesLauncher() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString record = dir.filePath(u"arguments"_s);
+    QVERIFY(writeStandIn(dir.path(), record, 0, u"0.5"_s));
+    {
+        ConverterLauncher launcher(dir.path());
+        QCOMPARE(launcher.start(dir.filePath(u"vtrl_05032015.bmp"_s)),
+                 ConverterLauncher::StartResult::Started);
+    } // the window closes while the converter still works
+    QVERIFY(!QFile::exists(record));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 30000);
+    QCOMPARE(recordedArguments(record).last(), dir.filePath(u"vtrl_05032015.bmp"_s));
 }
 
 QTEST_GUILESS_MAIN(TestSnapshot)
