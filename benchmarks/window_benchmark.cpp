@@ -4,7 +4,8 @@
 //   reading          a 100,000-frame log read in the window (OpenFiles) against
 //                    the same file read headless (KissReader, a listener that
 //                    takes the hex-dump lines and does nothing with them)
-//   event passes     the longest gap between two event passes of that reading
+//   event passes     the longest gap between two event passes while ten
+//                    names of that log are read as one selection
 //   DrawChart        10,000 rows, bar and line mode, replot included
 //   HScroll1_Change  one step of the record scroll bar
 //   hex dump memory  bytes the model allocates, and the heap it takes, against
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,10 +79,14 @@ struct WindowReading {
     int passes = 0;
 };
 
-WindowReading windowReading(const QString& path, const QString& programDirectory) {
+WindowReading windowReading(const QStringList& paths, const QString& programDirectory) {
     vantorel::ui::Form1 window(programDirectory);
     window.show();
-    QCoreApplication::processEvents();
+    // The first paint of a new window is no part of a reading.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
 
     WindowReading result;
     Clock::time_point lastPass;
@@ -101,7 +107,7 @@ WindowReading windowReading(const QString& path, const QString& programDirectory
     });
     passes.start();
     const auto start = Clock::now();
-    window.OpenFiles({path});
+    window.OpenFiles(paths);
     result.milliseconds = millisecondsSince(start);
     passes.stop();
     return result;
@@ -161,18 +167,25 @@ int main(int argc, char* argv[]) {
     }
     WindowReading best;
     best.milliseconds = 1e9;
-    double longestGap = 0;
     for (int i = 0; i < Runs; ++i) {
-        const WindowReading run = windowReading(path, dir.path());
-        longestGap = std::max(longestGap, run.longestGap);
+        const WindowReading run = windowReading({path}, dir.path());
         if (run.milliseconds < best.milliseconds) {
             best = run;
         }
     }
+    // Ten names of the log as one selection: a reading long enough for many
+    // passes, each file ending with a chart of 10,000 rows.
+    QStringList tenFiles;
+    for (int i = 0; i < 10; ++i) {
+        tenFiles.append(dir.filePath(QStringLiteral("copy%1.kss").arg(i)));
+        QFile::link(path, tenFiles.back());
+    }
+    const WindowReading longReading = windowReading(tenFiles, dir.path());
     std::printf("reading: headless %.1f ms, window %.1f ms, ratio %.2f\n", headless,
                 best.milliseconds, best.milliseconds / headless);
-    std::printf("event passes: %d in the best reading, longest gap %.1f ms over %d readings\n",
-                best.passes, longestGap, Runs);
+    std::printf("event passes: ten files, %d frames in %.0f ms: %d passes, longest gap %.1f ms\n",
+                10 * log.frames, longReading.milliseconds, longReading.passes,
+                longReading.longestGap);
 
     vantorel::ui::Form1 window(dir.path());
     window.show();

@@ -58,14 +58,29 @@ int HistoryChart::thinningStep(int rows) {
     return quotient;
 }
 
-QString HistoryChart::rowLabel(const std::string& timestamp, int row) {
-    if (timestamp.empty()) {
+HistoryChart::RowLabel HistoryChart::cutLabel(const std::string& timestamp) {
+    RowLabel label;
+    if (timestamp.size() > 11) {
+        label.size = static_cast<std::int8_t>(timestamp.copy(label.characters.data(), 8, 11));
+    } else if (!timestamp.empty()) {
+        label.size = 0;
+    }
+    return label;
+}
+
+QString HistoryChart::labelText(const RowLabel& label, int row) {
+    if (label.size < 0) {
         return QString::number(row);
     }
-    if (timestamp.size() <= 11) {
-        return QString();
-    }
-    return latin1(std::string_view(timestamp).substr(11, 8));
+    return QString::fromLatin1(label.characters.data(), label.size);
+}
+
+QString HistoryChart::rowLabel(const std::string& timestamp, int row) {
+    return labelText(cutLabel(timestamp), row);
+}
+
+QString HistoryChart::labelOf(int row) const {
+    return labelText(m_rowLabels[static_cast<std::size_t>(row - 1)], row);
 }
 
 void HistoryChart::DrawChart(int channel) {
@@ -79,13 +94,12 @@ void HistoryChart::DrawChart(int channel) {
     const int rows = m_store.count(group);
     QVector<double> keys(rows);
     QVector<double> values(rows);
-    m_labels.clear();
-    m_labels.reserve(static_cast<std::size_t>(rows));
+    m_rowLabels.assign(static_cast<std::size_t>(rows), RowLabel{});
     for (int row = 1; row <= rows; ++row) {
         const core::TelemetryRecord& record = m_store.record(group, row);
         keys[row - 1] = row;
         values[row - 1] = record.values[static_cast<std::size_t>(channel)];
-        m_labels.push_back(rowLabel(record.timestamp, row));
+        m_rowLabels[static_cast<std::size_t>(row - 1)] = cutLabel(record.timestamp);
     }
 
     const bool antialiased = rows <= AntialiasedRowLimit;
@@ -142,8 +156,8 @@ void HistoryChart::setAxisTicks(int rows) {
         // Enough rows between labels that neighbouring labels do not overlap.
         const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
         int widest = 1;
-        for (const QString& label : m_labels) {
-            widest = std::max(widest, metrics.horizontalAdvance(label) + LabelPadding);
+        for (int row = 1; row <= rows; ++row) {
+            widest = std::max(widest, metrics.horizontalAdvance(labelOf(row)) + LabelPadding);
         }
         // The axis takes what the value labels leave of the chart's width: a
         // layout pass with the new values measures it.
@@ -154,7 +168,7 @@ void HistoryChart::setAxisTicks(int rows) {
 
     QMap<double, QString> ticks;
     for (int row = 1; row <= rows; row += spacing) {
-        ticks.insert(row, m_labels[static_cast<std::size_t>(row - 1)]);
+        ticks.insert(row, labelOf(row));
     }
     m_ticker->setTicks(ticks);
 }
@@ -174,7 +188,7 @@ double HistoryChart::rowValue(int row) const {
 }
 
 QString HistoryChart::toolTipAt(QPoint position) const {
-    if (m_labels.empty() || !m_chart->axisRect()->rect().contains(position)) {
+    if (m_rowLabels.empty() || !m_chart->axisRect()->rect().contains(position)) {
         return {};
     }
     const auto row = static_cast<int>(std::lround(m_chart->xAxis->pixelToCoord(position.x())));
@@ -182,7 +196,7 @@ QString HistoryChart::toolTipAt(QPoint position) const {
         return {};
     }
     const std::string value = core::PlainDecimalText(rowValue(row), m_decimalSeparator);
-    return m_labels[static_cast<std::size_t>(row - 1)] + u": " + latin1(value);
+    return labelOf(row) + u": " + latin1(value);
 }
 
 bool HistoryChart::eventFilter(QObject* watched, QEvent* event) {

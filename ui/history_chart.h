@@ -15,6 +15,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 class QCheckBox;
@@ -49,7 +51,7 @@ public:
     // The label of row r: characters 12..19 of its 8-bit timestamp, or r.
     static QString rowLabel(const std::string& timestamp, int row);
 
-    int rowCount() const { return static_cast<int>(m_labels.size()); }
+    int rowCount() const { return static_cast<int>(m_rowLabels.size()); }
     bool isBarMode() const { return m_barMode; }
     bool isAutomaticSpacing() const { return m_automaticSpacing; }
     // The rows per label and tick last set by thinning.
@@ -75,7 +77,18 @@ private:
     QCPBars* m_bars;
     QCPGraph* m_line;
     QSharedPointer<QCPAxisTickerText> m_ticker;
-    std::vector<QString> m_labels;
+    // The label of every row, kept as the 8-bit characters it is cut from:
+    // a drawing of 10,000 rows makes text only for its 30-odd ticks.
+    struct RowLabel {
+        std::array<char, 8> characters{};
+        // -1: the timestamp was empty and the label is the row number.
+        std::int8_t size = -1;
+    };
+    static RowLabel cutLabel(const std::string& timestamp);
+    static QString labelText(const RowLabel& label, int row);
+    QString labelOf(int row) const;
+
+    std::vector<RowLabel> m_rowLabels;
     bool m_barMode = true;
     bool m_automaticSpacing = true;
     int m_labelStep = 1;
