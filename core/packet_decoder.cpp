@@ -148,24 +148,27 @@ double PacketDecoder::BytesToNumber(std::span<const std::uint8_t> bytes, std::in
 }
 
 void PacketDecoder::refreshCountsText() {
-    std::array<int, 3> counts{};
-    for (std::size_t i = 0; i < Groups.size(); ++i) {
-        counts[i] = m_store.isCountSet(Groups[i]) ? m_store.count(Groups[i]) : -1;
-    }
-    if (counts == m_shownCounts) {
-        return;
-    }
+    const auto current = [this](ChannelGroup group) {
+        return m_store.isCountSet(group) ? m_store.count(group) : -1;
+    };
+    const std::array<int, 3> counts{current(ChannelGroup::Eps), current(ChannelGroup::Radio),
+                                    current(ChannelGroup::Status)};
     // After a stored packet exactly one count has gone up by one: bump its
-    // digits in place rather than format all three counts again.
+    // digits in place rather than format all three counts again. (Element by
+    // element: copying the fresh array as a whole reads it back wider than it
+    // was written, which stalls the processor on every frame.)
     std::size_t raised = Groups.size();
     int changes = 0;
     for (std::size_t i = 0; i < Groups.size(); ++i) {
         if (counts[i] != m_shownCounts[i]) {
             ++changes;
             raised = m_shownCounts[i] >= 0 && counts[i] == m_shownCounts[i] + 1 ? i : Groups.size();
+            m_shownCounts[i] = counts[i];
         }
     }
-    m_shownCounts = counts;
+    if (changes == 0) {
+        return;
+    }
     if (changes == 1 && raised < Groups.size() && bumpCountDigits(raised)) {
         return;
     }
