@@ -170,8 +170,8 @@ ParsedArguments parseArguments(const QStringList& arguments) {
             std::array<int, 3> rgb{};
             for (int& value : rgb) {
                 if (!parseInt(arguments[++i], 0, 255, value)) {
-                    return fail(u"-transpcolor values must lie in 0..255, not \""_s +
-                                arguments[i] + u"\""_s);
+                    return fail(u"-transpcolor values must lie in 0..255, not \""_s + arguments[i] +
+                                u"\""_s);
                 }
             }
             request.transparentColour = qRgb(rgb[0], rgb[1], rgb[2]);
@@ -188,8 +188,7 @@ ParsedArguments parseArguments(const QStringList& arguments) {
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
             return fail(u"unknown option \""_s + argument + u"\""_s);
         } else if (!request.inputPath.isEmpty()) {
-            return fail(u"only one input file is accepted, \""_s + argument +
-                        u"\" is a second"_s);
+            return fail(u"only one input file is accepted, \""_s + argument + u"\" is a second"_s);
         } else {
             request.inputPath = argument;
         }
