@@ -6,7 +6,9 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 using vantorel::core::ChannelGroup;
 using vantorel::core::TelemetryStore;
@@ -208,6 +210,15 @@ void TestHistoryChart::toolTipShowsLabelAndFullValue() {
     QCOMPARE(m_chart->toolTipAt(at(1)), QStringLiteral("09:08:07: 1.23456789012345"));
     QCOMPARE(m_chart->toolTipAt(at(2)), QStringLiteral("2: -0.5"));
     QVERIFY(m_chart->toolTipAt(QPoint(0, 0)).isEmpty());
+
+    // Hovering shows it; away from the rows the chart's own tooltip stays.
+    QHelpEvent hover(QEvent::ToolTip, at(1), m_plot->mapToGlobal(at(1)));
+    QCoreApplication::sendEvent(m_plot, &hover);
+    QCOMPARE(QToolTip::text(), QStringLiteral("09:08:07: 1.23456789012345"));
+    m_plot->setToolTip(QStringLiteral("graphical value"));
+    QHelpEvent away(QEvent::ToolTip, QPoint(1, 1), m_plot->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(m_plot, &away);
+    QCOMPARE(QToolTip::text(), QStringLiteral("graphical value"));
 }
 
 QTEST_MAIN(TestHistoryChart)
