@@ -2,8 +2,10 @@
 // the offscreen platform, with the hex dump's memory against its text.
 //
 //   reading          a 100,000-frame log read in the window (OpenFiles) against
-//                    the same file read headless (KissReader, a listener that
-//                    takes the hex-dump lines and does nothing with them)
+//                    the same file read headless: in this process (KissReader,
+//                    a listener that takes the hex-dump lines and does nothing
+//                    with them), and by the headless decoder vantorel-decode as
+//                    a whole process
 //   event passes     the longest gap between two event passes while ten
 //                    names of that log are read as one selection
 //   DrawChart        10,000 rows, bar and line mode, replot included
@@ -25,6 +27,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -70,6 +73,19 @@ double headlessReading(const std::string& path) {
     store.resetCounts();
     const auto start = Clock::now();
     reader.ReadKissFile(path);
+    return millisecondsSince(start);
+}
+
+// The headless decoder as a user runs it, process start included; -1 when it
+// could not be run.
+double decoderProcess(const QString& path) {
+    QProcess decoder;
+    const auto start = Clock::now();
+    decoder.start(QStringLiteral(VANTOREL_DECODE_PATH), {path});
+    if (!decoder.waitForFinished(60000) || decoder.exitStatus() != QProcess::NormalExit ||
+        decoder.exitCode() != 0) {
+        return -1;
+    }
     return millisecondsSince(start);
 }
 
@@ -165,6 +181,10 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < Runs; ++i) {
         headless = std::min(headless, headlessReading(nativePath));
     }
+    double decoder = 1e9;
+    for (int i = 0; i < Runs; ++i) {
+        decoder = std::min(decoder, decoderProcess(path));
+    }
     WindowReading best;
     best.milliseconds = 1e9;
     for (int i = 0; i < Runs; ++i) {
@@ -181,8 +201,10 @@ int main(int argc, char* argv[]) {
         QFile::link(path, tenFiles.back());
     }
     const WindowReading longReading = windowReading(tenFiles, dir.path());
-    std::printf("reading: headless %.1f ms, window %.1f ms, ratio %.2f\n", headless,
-                best.milliseconds, best.milliseconds / headless);
+    std::printf("reading: window %.1f ms; headless in process %.1f ms (ratio %.2f); "
+                "vantorel-decode process %.1f ms (ratio %.2f)\n",
+                best.milliseconds, headless, best.milliseconds / headless, decoder,
+                best.milliseconds / decoder);
     std::printf("event passes: ten files, %d frames in %.0f ms: %d passes, longest gap %.1f ms\n",
                 10 * log.frames, longReading.milliseconds, longReading.passes,
                 longReading.longestGap);
