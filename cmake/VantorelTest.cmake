@@ -5,6 +5,8 @@
 function(vantorel_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
+  # Shared test helpers are included as "tests/support/<file>.h".
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PRIVATE Qt6::Test ${ARG_LIBS} vantorel_warnings
                                             vantorel_qt_strict)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})

@@ -1,5 +1,7 @@
 #include "conversion.h"
 
+#include "export/snapshot.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -202,15 +204,6 @@ ParsedArguments parseArguments(const QStringList& arguments) {
     return ParsedArguments{request, QString()};
 }
 
-QString outputPathFor(const QString& inputPath) {
-    const qsizetype slash = inputPath.lastIndexOf(u'/');
-    const qsizetype dot = inputPath.lastIndexOf(u'.');
-    if (dot > slash + 1) {
-        return inputPath.left(dot) + u".png"_s;
-    }
-    return inputPath + u".png"_s;
-}
-
 QImage toIndexed(const QImage& image, std::optional<QRgb> transparentColour, int colourLimit) {
     const QImage source = image.convertToFormat(QImage::Format_ARGB32);
     const QRgb transparentKey = transparentColour ? (*transparentColour & RGB_MASK) : 0;
@@ -272,7 +265,9 @@ QImage toIndexed(const QImage& image, std::optional<QRgb> transparentColour, int
 
 ConversionResult convert(const ConversionRequest& request) {
     ConversionResult result;
-    result.outputPath = outputPathFor(request.inputPath);
+    // The window predicts the PNG's name with the same function, so the two
+    // cannot drift apart.
+    result.outputPath = exports::ConvertedPngPath(request.inputPath);
     const QString& input = request.inputPath;
     if (QFileInfo(result.outputPath).absoluteFilePath() == QFileInfo(input).absoluteFilePath()) {
         result.message = input + u": input and output would be the same file"_s;

@@ -35,10 +35,6 @@ struct ParsedArguments {
 // arguments without the program name.
 ParsedArguments parseArguments(const QStringList& arguments);
 
-// INPUT with its extension replaced by "png": "a/vtrl_05032015.bmp" -> "a/vtrl_05032015.png";
-// a name without extension gets ".png" appended.
-QString outputPathFor(const QString& inputPath);
-
 // An 8-bit indexed picture of image with at most colourLimit palette entries.
 // Pixels of the transparent colour become one palette entry with alpha 0 that
 // no other pixel shares. With no more distinct colours than the limit the

@@ -25,7 +25,9 @@ namespace vantorel::exports {
 // date is the local date of the snapshot.
 QString SnapshotPath(const QString& imageDirectory, const QDate& date);
 
-// The file the converter writes: bmpPath with its extension replaced by "png".
+// The file the converter writes: bmpPath with its extension replaced by "png"
+// ("a/vtrl_05032015.bmp" -> "a/vtrl_05032015.png"); a name without extension
+// gets ".png" appended.
 QString ConvertedPngPath(const QString& bmpPath);
 
 // The PNG's name as the status line shows it: every lower-case "bmp" of the

@@ -1,6 +1,6 @@
 // "Write CSV File" and "Write TLM File" driven through the window's menu, in a
 // locale with a decimal comma and in one with a point.
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+
+namespace testsupport = vantorel::testsupport;
 
 using namespace Qt::StringLiterals;
 
@@ -85,7 +87,7 @@ void TestExportCommands::noInputFile() {
     QFETCH(QByteArray, action);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const auto window = testing::newWindow(dir.path());
+    const auto window = testsupport::newWindow(dir.path());
     trigger(*window, action.constData());
     QCOMPARE(window->statusLine(), u"no input file"_s);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
@@ -105,17 +107,17 @@ void TestExportCommands::csvBytes() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString input = dir.filePath(u"pass1.2015.kss"_s);
-    QVERIFY(testing::writeFile(input, testing::knownLog()));
+    QVERIFY(testsupport::writeFile(input, testsupport::knownLog()));
     const QString output = dir.filePath(u"pass1.csv"_s);
-    QVERIFY(testing::writeFile(output, QByteArray(10000, 'x'))); // replaced, not appended to
+    QVERIFY(testsupport::writeFile(output, QByteArray(10000, 'x'))); // replaced, not appended to
 
-    const auto window = testing::newWindow(dir.path());
+    const auto window = testsupport::newWindow(dir.path());
     window->OpenFiles({input});
     QCOMPARE(window->CurrentFile(), input);
     trigger(*window, "WriteCSVFile");
 
     QCOMPARE(window->statusLine(), output + u" has been written"_s);
-    QCOMPARE(testing::readFile(output), CsvHeader + csvRecord(separator));
+    QCOMPARE(testsupport::readFile(output), CsvHeader + csvRecord(separator));
 }
 
 void TestExportCommands::tlmShowsBoxesAsTheyAre_data() {
@@ -132,8 +134,8 @@ void TestExportCommands::tlmShowsBoxesAsTheyAre() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString input = dir.filePath(u"pass1.kss"_s);
-    QVERIFY(testing::writeFile(input, testing::knownLog()));
-    const auto window = testing::newWindow(dir.path());
+    QVERIFY(testsupport::writeFile(input, testsupport::knownLog()));
+    const auto window = testsupport::newWindow(dir.path());
     window->OpenFiles({input});
 
     // Typed text goes into the report as typed, however long.
@@ -144,7 +146,7 @@ void TestExportCommands::tlmShowsBoxesAsTheyAre() {
 
     const QString output = dir.filePath(u"pass1.tlm"_s);
     QCOMPARE(window->statusLine(), output + u" has been written"_s);
-    const QList<QByteArray> lines = testing::readFile(output).split('\n');
+    const QList<QByteArray> lines = testsupport::readFile(output).split('\n');
     QCOMPARE(lines.size(), 20);
     QCOMPARE(lines[0], QByteArray("Vantorel Telemetry Decoder\r"));
     QCOMPARE(lines[1], QByteArray(57, '=') + '\r');
@@ -173,12 +175,12 @@ void TestExportCommands::failedWriteKeepsEarlierFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString input = dir.filePath(u"pass1.kss"_s);
-    QVERIFY(testing::writeFile(input, testing::knownLog()));
+    QVERIFY(testsupport::writeFile(input, testsupport::knownLog()));
     const QString output = dir.filePath(u"pass1."_s + extension);
-    const auto window = testing::newWindow(dir.path());
+    const auto window = testsupport::newWindow(dir.path());
     window->OpenFiles({input});
     trigger(*window, action.constData());
-    const QByteArray earlier = testing::readFile(output);
+    const QByteArray earlier = testsupport::readFile(output);
     QVERIFY(earlier.size() > 100);
 
     {
@@ -188,7 +190,7 @@ void TestExportCommands::failedWriteKeepsEarlierFile() {
     QVERIFY2(window->statusLine().startsWith(output + u" could not be written: "_s),
              qPrintable(window->statusLine()));
     QVERIFY(window->statusLine().size() > QString(output + u" could not be written: "_s).size());
-    QCOMPARE(testing::readFile(output), earlier);
+    QCOMPARE(testsupport::readFile(output), earlier);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary file left
 
     trigger(*window, action.constData()); // the window stays usable
@@ -200,8 +202,8 @@ void TestExportCommands::missingDirectoryReported() {
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(u"gone"_s));
     const QString input = dir.filePath(u"gone/pass1.kss"_s);
-    QVERIFY(testing::writeFile(input, testing::knownLog()));
-    const auto window = testing::newWindow(dir.path());
+    QVERIFY(testsupport::writeFile(input, testsupport::knownLog()));
+    const auto window = testsupport::newWindow(dir.path());
     window->OpenFiles({input});
     QVERIFY(QDir(dir.filePath(u"gone"_s)).removeRecursively());
 

@@ -1,6 +1,6 @@
 // The Info window: one at a time, in front, not modal, rebuilt after closing.
+#include "tests/support/window_fixture.h"
 #include "ui/info_window.h"
-#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace testsupport = vantorel::testsupport;
 
 using namespace Qt::StringLiterals;
 using vantorel::ui::InfoWindow;
@@ -99,7 +101,7 @@ void TestInfoWindow::looksAsDesigned() {
 void TestInfoWindow::secondChoiceShowsSameWindowInFront() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const auto window = testing::newWindow(dir.path());
+    const auto window = testsupport::newWindow(dir.path());
     chooseInfo(*window);
     QPointer<InfoWindow> first = InfoWindow::instance();
     QVERIFY(first);
@@ -132,7 +134,7 @@ void TestInfoWindow::reopenedAfterClosingWithSameTexts() {
 void TestInfoWindow::mainWindowStaysUsable() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const auto window = testing::newWindow(dir.path());
+    const auto window = testsupport::newWindow(dir.path());
     chooseInfo(*window);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     auto* csv = window->findChild<QAction*>(u"WriteCSVFile"_s);

@@ -1,8 +1,10 @@
 // The snapshot button: BMP, status line, converter start and its end, with
 // the real nconvert and with stand-ins that record their arguments.
+#include "tests/support/path_override.h"
+#include "tests/support/stand_in_converter.h"
+#include "tests/support/window_fixture.h"
 #include "ui/message_box.h"
 #include "ui/snapshot_command.h"
-#include "window_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,36 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace testsupport = vantorel::testsupport;
+
 using namespace Qt::StringLiterals;
 using vantorel::ui::SnapshotCommand;
 
 namespace {
 
 const QDate FifthOfMarch(2015, 3, 5);
-
-// A shell script named nconvert in dir: writes its arguments one per line to
-// record, then exits with exitCode.
-bool writeStandIn(const QString& dir, const QString& record, int exitCode) {
-    const QString text = u"#!/bin/sh\nprintf '%s\\n' \"$@\" > '"_s + record + u"'\nexit "_s +
-                         QString::number(exitCode) + u"\n"_s;
-    const QString path = dir + u"/nconvert"_s;
-    return testing::writeFile(path, text.toUtf8()) &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-// Puts dir alone on PATH while it lives.
-class PathOverride final {
-public:
-    explicit PathOverride(const QString& dir)
-        : m_saved(qgetenv("PATH")) {
-        qputenv("PATH", QFile::encodeName(dir));
-    }
-    ~PathOverride() { qputenv("PATH", m_saved); }
-    Q_DISABLE_COPY_MOVE(PathOverride)
-
-private:
-    QByteArray m_saved;
-};
 
 // The window's own snapshot command, pointed at converterDirectory (searched
 // before PATH) and at the fifth of March 2015.
@@ -81,8 +61,8 @@ void TestSnapshotCommand::convertedWithOurConverter() {
     const QString program = dir.filePath(u"bmp dir"_s);
     QVERIFY(QDir().mkpath(program));
     QVERIFY(QFile::link(QStringLiteral(NCONVERT_PATH), program + u"/nconvert"_s));
-    const PathOverride path(dir.filePath(u"nothing"_s));
-    const auto window = testing::newWindow(program);
+    const testsupport::PathOverride path(dir.filePath(u"nothing"_s));
+    const auto window = testsupport::newWindow(program);
     QVERIFY(snapshotCommand(*window, program) != nullptr);
     window->setStatusLine(u"before the click"_s);
 
@@ -123,15 +103,15 @@ void TestSnapshotCommand::argumentsArriveWhole() {
     const QString bin = dir.filePath(u"bin"_s);
     QVERIFY(QDir().mkpath(bin));
     const QString record = dir.filePath(u"arguments"_s);
-    QVERIFY(writeStandIn(bin, record, 0));
-    const PathOverride path(bin);
-    const auto window = testing::newWindow(program);
+    QVERIFY(testsupport::writeStandInConverter(bin, record, 0));
+    const testsupport::PathOverride path(bin);
+    const auto window = testsupport::newWindow(program);
     QVERIFY(snapshotCommand(*window, dir.filePath(u"empty"_s)) != nullptr);
 
     clickSnapshotButton(*window);
     const QString bmp = program + u"/vtrl_05032015.bmp"_s;
     QTRY_VERIFY_WITH_TIMEOUT(window->statusLine() != bmp + u" saved"_s, 30000);
-    QCOMPARE(QString::fromUtf8(testing::readFile(record)).split(u'\n'),
+    QCOMPARE(QString::fromUtf8(testsupport::readFile(record)).split(u'\n'),
              (QStringList{u"-out"_s, u"png"_s, u"-transpcolor"_s, u"240"_s, u"240"_s, u"240"_s,
                           u"-colors"_s, u"256"_s, u"-quiet"_s, u"-D"_s, bmp, QString()}));
     // The stand-in wrote no PNG: that is no success either.
@@ -142,8 +122,8 @@ void TestSnapshotCommand::argumentsArriveWhole() {
 void TestSnapshotCommand::missingConverterShowsMessageOnce() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const PathOverride path(dir.path());
-    const auto window = testing::newWindow(dir.path());
+    const testsupport::PathOverride path(dir.path());
+    const auto window = testsupport::newWindow(dir.path());
     QVERIFY(snapshotCommand(*window, dir.path()) != nullptr);
     const vantorel::ui::MessageBoxRecorder boxes;
 
@@ -160,10 +140,10 @@ void TestSnapshotCommand::missingConverterShowsMessageOnce() {
 void TestSnapshotCommand::failingConverterNeverReportedAsSuccess() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeStandIn(dir.path(), dir.filePath(u"arguments"_s), 3));
+    QVERIFY(testsupport::writeStandInConverter(dir.path(), dir.filePath(u"arguments"_s), 3));
     // A PNG left from an earlier run must not make a failure look like success.
-    QVERIFY(testing::writeFile(dir.filePath(u"vtrl_05032015.png"_s), "old"));
-    const auto window = testing::newWindow(dir.path());
+    QVERIFY(testsupport::writeFile(dir.filePath(u"vtrl_05032015.png"_s), "old"));
+    const auto window = testsupport::newWindow(dir.path());
     QVERIFY(snapshotCommand(*window, dir.path()) != nullptr);
     const vantorel::ui::MessageBoxRecorder boxes;
 
@@ -177,8 +157,8 @@ void TestSnapshotCommand::failingConverterNeverReportedAsSuccess() {
 void TestSnapshotCommand::sameNameTwiceADay() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const PathOverride path(dir.path());
-    const auto window = testing::newWindow(dir.path());
+    const testsupport::PathOverride path(dir.path());
+    const auto window = testsupport::newWindow(dir.path());
     auto* command = snapshotCommand(*window, dir.path());
     QVERIFY(command != nullptr);
     const vantorel::ui::MessageBoxRecorder boxes;
@@ -198,10 +178,10 @@ void TestSnapshotCommand::unwritableImageDirectory() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString record = dir.filePath(u"arguments"_s);
-    QVERIFY(writeStandIn(dir.path(), record, 0));
+    QVERIFY(testsupport::writeStandInConverter(dir.path(), record, 0));
     const QString program = dir.filePath(u"program"_s);
     QVERIFY(QDir().mkpath(program));
-    const auto window = testing::newWindow(program);
+    const auto window = testsupport::newWindow(program);
     QVERIFY(snapshotCommand(*window, dir.path()) != nullptr);
     QVERIFY(QDir(program).removeRecursively()); // the image directory is gone
     const vantorel::ui::MessageBoxRecorder boxes;

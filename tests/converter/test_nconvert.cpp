@@ -1,5 +1,7 @@
 // nconvert end to end: the built program run on pictures in a temporary
 // directory, its PNG read back.
+#include "tests/support/program_run.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -16,23 +18,10 @@ namespace {
 
 const QRgb Background = qRgb(240, 240, 240);
 
-struct Run {
-    int exitCode = -1;
-    QByteArray standardOutput;
-    QByteArray standardError;
-};
+using vantorel::testsupport::ProgramRun;
 
-Run runConverter(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(NCONVERT_PATH), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.standardOutput = process.readAllStandardOutput();
-    run.standardError = process.readAllStandardError();
-    return run;
+ProgramRun runConverter(const QStringList& arguments) {
+    return vantorel::testsupport::runProgram(QStringLiteral(NCONVERT_PATH), arguments);
 }
 
 QStringList snapshotArguments(const QString& input) {
@@ -90,7 +79,7 @@ void TestNconvert::convertsToIndexedPngWithTransparentBackground() {
     const QImage original = windowLikePicture(gradientColours);
     QVERIFY(original.save(bmp, "BMP"));
 
-    const Run run = runConverter(snapshotArguments(bmp));
+    const ProgramRun run = runConverter(snapshotArguments(bmp));
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.standardOutput.isEmpty());
     QVERIFY(run.standardError.isEmpty());
@@ -163,7 +152,7 @@ void TestNconvert::rejectsBadCommandLines() {
     const QString bmp = dir.filePath(u"a.bmp"_s);
     QVERIFY(windowLikePicture(3).save(bmp, "BMP"));
 
-    const Run run = runConverter(arguments << bmp);
+    const ProgramRun run = runConverter(arguments << bmp);
     QVERIFY(run.exitCode > 0);
     QVERIFY(!run.standardError.isEmpty());
     QVERIFY(QFile::exists(bmp));
@@ -189,7 +178,7 @@ void TestNconvert::unreadableInputDeletesNothing() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    const Run run = runConverter(snapshotArguments(bmp));
+    const ProgramRun run = runConverter(snapshotArguments(bmp));
     QVERIFY(run.exitCode > 0);
     QVERIFY(run.standardError.contains("broken.bmp"));
     QCOMPARE(QFile::exists(bmp), present);
@@ -204,7 +193,7 @@ void TestNconvert::unwritableOutputDeletesNothing() {
     // A directory in the PNG's place cannot be replaced by a file.
     QVERIFY(QDir(dir.path()).mkdir(u"a.png"_s));
 
-    const Run run = runConverter(snapshotArguments(bmp));
+    const ProgramRun run = runConverter(snapshotArguments(bmp));
     QVERIFY(run.exitCode > 0);
     QVERIFY(run.standardError.contains("a.png"));
     QVERIFY(QFile::exists(bmp));
@@ -216,7 +205,7 @@ void TestNconvert::reportsWithoutQuiet() {
     QVERIFY(dir.isValid());
     const QString bmp = dir.filePath(u"a.bmp"_s);
     QVERIFY(windowLikePicture(3).save(bmp, "BMP"));
-    const Run run = runConverter({u"-out"_s, u"png"_s, bmp});
+    const ProgramRun run = runConverter({u"-out"_s, u"png"_s, bmp});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.standardOutput.contains("a.png"));
     QVERIFY(QFile::exists(bmp)); // no -D: the source stays

@@ -1,5 +1,7 @@
 // Runs the built vantorel-decode on logs built for each case and compares what
 // it writes byte for byte.
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
 #include "tools/kiss_log_builder.h"
 
 #include <QDir>
@@ -20,41 +22,14 @@ using namespace vantorel::tools;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using vantorel::testsupport::ProgramRun;
+using vantorel::testsupport::readFile;
+using vantorel::testsupport::writeFile;
 
-Run decode(const QStringList& arguments, const std::function<void(QProcess&)>& prepare = {}) {
-    QProcess process;
-    process.setProgram(QStringLiteral(VANTOREL_DECODE_PATH));
-    process.setArguments(arguments);
-    if (prepare) {
-        prepare(process);
-    }
-    process.start();
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        run.err = "did not finish normally";
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString& path, const std::string& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size());
+ProgramRun decode(const QStringList& arguments,
+                  const std::function<void(QProcess&)>& prepare = {}) {
+    return vantorel::testsupport::runProgram(QStringLiteral(VANTOREL_DECODE_PATH), arguments,
+                                             prepare);
 }
 
 QByteArray bytesOf(const std::string& text) {
@@ -165,41 +140,43 @@ private slots:
     }
 
     void hexDumpAcrossFiles() {
-        const Run run =
+        const ProgramRun run =
             decode({QStringLiteral("--hexdump"), path("first.kss"), path("second.kss")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, m_hexDump);
-        QCOMPARE(run.err, QByteArray("EPS: 3 | Radio: 1 | Status: 1\n"));
+        QCOMPARE(run.standardOutput, m_hexDump);
+        QCOMPARE(run.standardError, QByteArray("EPS: 3 | Radio: 1 | Status: 1\n"));
     }
 
     void noOutputsOnlyCounts() {
-        const Run run = decode({path("first.kss"), path("second.kss")});
+        const ProgramRun run = decode({path("first.kss"), path("second.kss")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QByteArray());
-        QCOMPARE(run.err, QByteArray("EPS: 3 | Radio: 1 | Status: 1\n"));
+        QCOMPARE(run.standardOutput, QByteArray());
+        QCOMPARE(run.standardError, QByteArray("EPS: 3 | Radio: 1 | Status: 1\n"));
     }
 
     void csvToFileAndStandardOutput() {
         const QString csvPath = path("out/selection.csv");
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("out")));
-        Run run = decode({QStringLiteral("--csv"), csvPath, path("first.kss"), path("second.kss")});
+        ProgramRun run =
+            decode({QStringLiteral("--csv"), csvPath, path("first.kss"), path("second.kss")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.standardOutput, QByteArray());
         QCOMPARE(readFile(csvPath), m_csv);
         QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("selection.csv")});
 
         run = decode({QStringLiteral("--csv=-"), path("first.kss"), path("second.kss")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, m_csv);
+        QCOMPARE(run.standardOutput, m_csv);
     }
 
     void jsonLinesInDecodeOrder() {
         const QString jsonPath = path("records.json");
-        const Run run = decode({QStringLiteral("--json"), jsonPath, QStringLiteral("--hexdump"),
-                                path("first.kss"), path("second.kss")});
+        const ProgramRun run =
+            decode({QStringLiteral("--json"), jsonPath, QStringLiteral("--hexdump"),
+                    path("first.kss"), path("second.kss")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, m_hexDump);
+        QCOMPARE(run.standardOutput, m_hexDump);
 
         const QByteArray text = readFile(jsonPath);
         QVERIFY(text.endsWith('\n'));
@@ -259,12 +236,12 @@ private slots:
     }
 
     void everyOutputToStandardOutput() {
-        const Run run = decode({QStringLiteral("--csv=-"), QStringLiteral("--json=-"),
-                                QStringLiteral("--hexdump"), path("first.kss")});
+        const ProgramRun run = decode({QStringLiteral("--csv=-"), QStringLiteral("--json=-"),
+                                       QStringLiteral("--hexdump"), path("first.kss")});
         QCOMPARE(run.exitCode, 0);
         // Each frame's line, then the record it stored; the CSV after everything.
         const QList<QByteArray> hexLines = m_hexDump.split('\n');
-        const QList<QByteArray> lines = run.out.split('\n');
+        const QList<QByteArray> lines = run.standardOutput.split('\n');
         QVERIFY(lines.size() > 6);
         const char* kinds[] = {"EPS", "Radio", "Status"};
         for (int i = 0; i < 3; ++i) {
@@ -272,7 +249,7 @@ private slots:
             QVERIFY(lines[2 * i + 1].startsWith(
                 QByteArray(QByteArray("{\"kind\":\"") + kinds[i] + '"')));
         }
-        QCOMPARE(run.out.mid(run.out.indexOf(CsvHeader)),
+        QCOMPARE(run.standardOutput.mid(run.standardOutput.indexOf(CsvHeader)),
                  m_csv.left(m_csv.indexOf("\r\n", CsvHeader.size()) + 2));
     }
 
@@ -289,15 +266,16 @@ private slots:
         QFETCH(QByteArray, reason);
         QDir(m_dir.path()).mkpath(QStringLiteral("folder.kss"));
         const QString csvPath = path("among.csv");
-        const Run run = decode({QStringLiteral("--hexdump"), QStringLiteral("--csv"), csvPath,
-                                path("first.kss"), path(name), path("second.kss")});
+        const ProgramRun run = decode({QStringLiteral("--hexdump"), QStringLiteral("--csv"),
+                                       csvPath, path("first.kss"), path(name), path("second.kss")});
         QCOMPARE(run.exitCode, 1);
         // The other files are read all the same, and the outputs written.
-        QCOMPARE(run.out, m_hexDump);
+        QCOMPARE(run.standardOutput, m_hexDump);
         QCOMPARE(readFile(csvPath), m_csv);
-        QVERIFY2(run.err.contains(QFile::encodeName(path(name))), run.err.constData());
-        QVERIFY2(run.err.contains(reason), run.err.constData());
-        QVERIFY(run.err.endsWith("\nEPS: 3 | Radio: 1 | Status: 1\n"));
+        QVERIFY2(run.standardError.contains(QFile::encodeName(path(name))),
+                 run.standardError.constData());
+        QVERIFY2(run.standardError.contains(reason), run.standardError.constData());
+        QVERIFY(run.standardError.endsWith("\nEPS: 3 | Radio: 1 | Status: 1\n"));
     }
 
     void unwritableOutput_data() {
@@ -320,13 +298,14 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QByteArray, reason);
         QDir(m_dir.path()).mkpath(QStringLiteral("folder.kss"));
-        const Run run = decode({QStringLiteral("--hexdump"), option, path(target),
-                                path("first.kss"), path("second.kss")});
+        const ProgramRun run = decode({QStringLiteral("--hexdump"), option, path(target),
+                                       path("first.kss"), path("second.kss")});
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.out, m_hexDump);
-        QVERIFY2(run.err.contains(QFile::encodeName(path(target))), run.err.constData());
-        QVERIFY2(run.err.contains(reason), run.err.constData());
-        QVERIFY(run.err.endsWith("\nEPS: 3 | Radio: 1 | Status: 1\n"));
+        QCOMPARE(run.standardOutput, m_hexDump);
+        QVERIFY2(run.standardError.contains(QFile::encodeName(path(target))),
+                 run.standardError.constData());
+        QVERIFY2(run.standardError.contains(reason), run.standardError.constData());
+        QVERIFY(run.standardError.endsWith("\nEPS: 3 | Radio: 1 | Status: 1\n"));
         QVERIFY(QFileInfo(path("first.kss")).isFile());
     }
 
@@ -345,22 +324,24 @@ private slots:
         QVERIFY(writeFile(csvPath, "earlier csv\r\n"));
         QVERIFY(writeFile(jsonPath, "{\"earlier\":true}\n"));
 
-        const Run run = decode({QStringLiteral("--csv"), csvPath, QStringLiteral("--json"),
-                                jsonPath, path("forty.kss")},
-                               [](QProcess& process) {
-                                   process.setChildProcessModifier([] {
-                                       ::signal(SIGXFSZ, SIG_IGN);
-                                       rlimit limit{};
-                                       ::getrlimit(RLIMIT_FSIZE, &limit);
-                                       limit.rlim_cur = 2048;
-                                       ::setrlimit(RLIMIT_FSIZE, &limit);
-                                   });
-                               });
+        const ProgramRun run = decode({QStringLiteral("--csv"), csvPath, QStringLiteral("--json"),
+                                       jsonPath, path("forty.kss")},
+                                      [](QProcess& process) {
+                                          process.setChildProcessModifier([] {
+                                              ::signal(SIGXFSZ, SIG_IGN);
+                                              rlimit limit{};
+                                              ::getrlimit(RLIMIT_FSIZE, &limit);
+                                              limit.rlim_cur = 2048;
+                                              ::setrlimit(RLIMIT_FSIZE, &limit);
+                                          });
+                                      });
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(QByteArray(QFile::encodeName(csvPath) + "': File too large")),
-                 run.err.constData());
-        QVERIFY2(run.err.contains(QByteArray(QFile::encodeName(jsonPath) + "': File too large")),
-                 run.err.constData());
+        QVERIFY2(run.standardError.contains(
+                     QByteArray(QFile::encodeName(csvPath) + "': File too large")),
+                 run.standardError.constData());
+        QVERIFY2(run.standardError.contains(
+                     QByteArray(QFile::encodeName(jsonPath) + "': File too large")),
+                 run.standardError.constData());
         QCOMPARE(readFile(csvPath), QByteArray("earlier csv\r\n"));
         QCOMPARE(readFile(jsonPath), QByteArray("{\"earlier\":true}\n"));
         QCOMPARE(QDir(path("kept")).entryList(QDir::Files | QDir::Hidden),
@@ -375,21 +356,22 @@ private slots:
         const QString csvPath = path("locked/out.csv");
         QVERIFY(writeFile(csvPath, "earlier\r\n"));
         QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
-        const Run run = decode({QStringLiteral("--csv"), csvPath, path("first.kss")});
+        const ProgramRun run = decode({QStringLiteral("--csv"), csvPath, path("first.kss")});
         QFile::setPermissions(path("locked"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("Permission denied"), run.err.constData());
+        QVERIFY2(run.standardError.contains("Permission denied"), run.standardError.constData());
         QCOMPARE(readFile(csvPath), QByteArray("earlier\r\n"));
     }
 
     void standardOutputThatCannotBeWritten() {
-        const Run run =
+        const ProgramRun run =
             decode({QStringLiteral("--hexdump"), path("first.kss")}, [](QProcess& process) {
                 process.setStandardOutputFile(QStringLiteral("/dev/full"));
             });
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("standard output: No space left on device"), run.err.constData());
+        QVERIFY2(run.standardError.contains("standard output: No space left on device"),
+                 run.standardError.constData());
     }
 
     void logsWithoutRecords_data() {
@@ -411,11 +393,12 @@ private slots:
         QVERIFY(writeFile(path("norecords.kss"), log.toStdString()));
         const QString csvPath = path("norecords.csv");
         const QString jsonPath = path("norecords.json");
-        const Run run = decode({QStringLiteral("--hexdump"), QStringLiteral("--csv"), csvPath,
-                                QStringLiteral("--json"), jsonPath, path("norecords.kss")});
+        const ProgramRun run =
+            decode({QStringLiteral("--hexdump"), QStringLiteral("--csv"), csvPath,
+                    QStringLiteral("--json"), jsonPath, path("norecords.kss")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, hexDump);
-        QCOMPARE(run.err, QByteArray("EPS: 0 | Radio: 0 | Status: 0\n"));
+        QCOMPARE(run.standardOutput, hexDump);
+        QCOMPARE(run.standardError, QByteArray("EPS: 0 | Radio: 0 | Status: 0\n"));
         QCOMPARE(readFile(csvPath), CsvHeader);
         QCOMPARE(readFile(jsonPath), QByteArray());
     }
@@ -433,14 +416,15 @@ private slots:
         QVERIFY(writeFile(path("full.kss"), log.bytes()));
         const QString csvPath = path("full.csv");
         const QString jsonPath = path("full.json");
-        const Run run = decode({QStringLiteral("--hexdump"), QStringLiteral("--csv"), csvPath,
-                                QStringLiteral("--json"), jsonPath, path("full.kss")});
+        const ProgramRun run =
+            decode({QStringLiteral("--hexdump"), QStringLiteral("--csv"), csvPath,
+                    QStringLiteral("--json"), jsonPath, path("full.kss")});
         QCOMPARE(run.exitCode, 0);
         // Every frame is listed, stored or not.
-        QCOMPARE(run.out.count('\n'), Capacity + 4);
-        QCOMPARE(run.err, QByteArray("EPS: 10000 | Radio: 1 | Status: 0\n"
-                                     "Dropped at capacity (10000 records per kind): "
-                                     "EPS: 3 | Radio: 0 | Status: 0\n"));
+        QCOMPARE(run.standardOutput.count('\n'), Capacity + 4);
+        QCOMPARE(run.standardError, QByteArray("EPS: 10000 | Radio: 1 | Status: 0\n"
+                                               "Dropped at capacity (10000 records per kind): "
+                                               "EPS: 3 | Radio: 0 | Status: 0\n"));
 
         const QByteArray csv = readFile(csvPath);
         QCOMPARE(csv.count('\n'), Capacity + 1);
@@ -468,27 +452,29 @@ private slots:
 
     void usageErrors() {
         QFETCH(QStringList, arguments);
-        const Run run = decode(arguments);
+        const ProgramRun run = decode(arguments);
         QCOMPARE(run.exitCode, 2);
-        QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.err.startsWith("vantorel-decode: "), run.err.constData());
-        QVERIFY2(run.err.contains("\nUsage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] "
-                                  "FILE...\n"),
-                 run.err.constData());
+        QCOMPARE(run.standardOutput, QByteArray());
+        QVERIFY2(run.standardError.startsWith("vantorel-decode: "), run.standardError.constData());
+        QVERIFY2(run.standardError.contains(
+                     "\nUsage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] "
+                     "FILE...\n"),
+                 run.standardError.constData());
     }
 
     void helpAndVersion() {
-        Run run = decode({QStringLiteral("--help")});
+        ProgramRun run = decode({QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY(run.out.startsWith("Usage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] "
-                                   "FILE...\n"));
-        QVERIFY(run.out.contains("--json PATH"));
-        QCOMPARE(run.err, QByteArray());
+        QVERIFY(run.standardOutput.startsWith(
+            "Usage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] "
+            "FILE...\n"));
+        QVERIFY(run.standardOutput.contains("--json PATH"));
+        QCOMPARE(run.standardError, QByteArray());
 
         run = decode({QStringLiteral("--version")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QByteArray("vantorel-decode " VANTOREL_VERSION "\n"));
-        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.standardOutput, QByteArray("vantorel-decode " VANTOREL_VERSION "\n"));
+        QCOMPARE(run.standardError, QByteArray());
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "export/atomic_file.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,13 +13,9 @@
 
 using vantorel::exports::AtomicFile;
 using vantorel::exports::WriteFileAtomically;
+using vantorel::testsupport::readFile;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 void writePlainFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

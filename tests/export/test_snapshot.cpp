@@ -1,6 +1,8 @@
 // The snapshot's names, its BMP, and the converter launcher run against a
 // stand-in converter that records its arguments.
 #include "export/snapshot.h"
+#include "tests/support/path_override.h"
+#include "tests/support/stand_in_converter.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,51 +13,8 @@
 
 using namespace Qt::StringLiterals;
 using vantorel::exports::ConverterLauncher;
-
-namespace {
-
-// A shell script named nconvert in dir: after delay (sleep's argument),
-// writes its arguments one per line to record, then exits with exitCode.
-bool writeStandIn(const QString& dir, const QString& record, int exitCode,
-                  const QString& delay = u"0"_s) {
-    QFile script(dir + u"/nconvert"_s);
-    if (!script.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QString text = u"#!/bin/sh\nsleep "_s + delay + u"\nprintf '%s\\n' \"$@\" > '"_s +
-                         record + u"'\nexit "_s + QString::number(exitCode) + u"\n"_s;
-    script.write(text.toUtf8());
-    script.close();
-    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-QStringList recordedArguments(const QString& record) {
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
-        lines.removeLast();
-    }
-    return lines;
-}
-
-// Puts dir alone on PATH while it lives.
-class PathOverride final {
-public:
-    explicit PathOverride(const QString& dir)
-        : m_saved(qgetenv("PATH")) {
-        qputenv("PATH", QFile::encodeName(dir));
-    }
-    ~PathOverride() { qputenv("PATH", m_saved); }
-    Q_DISABLE_COPY_MOVE(PathOverride)
-
-private:
-    QByteArray m_saved;
-};
-
-} // namespace
+using vantorel::testsupport::recordedArguments;
+using vantorel::testsupport::writeStandInConverter;
 
 class TestSnapshot final : public QObject {
     Q_OBJECT
@@ -166,8 +125,8 @@ void TestSnapshot::argumentsArriveWhole() {
     const QString bin = dir.filePath(u"bin"_s);
     QVERIFY(QDir().mkpath(bin));
     const QString record = dir.filePath(u"arguments"_s);
-    QVERIFY(writeStandIn(bin, record, 0));
-    const PathOverride path(bin);
+    QVERIFY(writeStandInConverter(bin, record, 0));
+    const vantorel::testsupport::PathOverride path(bin);
 
     ConverterLauncher launcher(dir.filePath(u"empty program dir"_s));
     QSignalSpy finished(&launcher, &ConverterLauncher::conversionFinished);
@@ -189,9 +148,9 @@ void TestSnapshot::programDirectoryComesFirst() {
     const QString pathDir = dir.filePath(u"path"_s);
     QVERIFY(QDir().mkpath(programDir));
     QVERIFY(QDir().mkpath(pathDir));
-    QVERIFY(writeStandIn(programDir, dir.filePath(u"beside"_s), 0));
-    QVERIFY(writeStandIn(pathDir, dir.filePath(u"on path"_s), 0));
-    const PathOverride path(pathDir);
+    QVERIFY(writeStandInConverter(programDir, dir.filePath(u"beside"_s), 0));
+    QVERIFY(writeStandInConverter(pathDir, dir.filePath(u"on path"_s), 0));
+    const vantorel::testsupport::PathOverride path(pathDir);
 
     ConverterLauncher beside(programDir);
     QCOMPARE(beside.findConverter(), programDir + u"/nconvert"_s);
@@ -202,7 +161,7 @@ void TestSnapshot::programDirectoryComesFirst() {
 void TestSnapshot::missingConverter() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const PathOverride path(dir.path());
+    const vantorel::testsupport::PathOverride path(dir.path());
     ConverterLauncher launcher(dir.path());
     QSignalSpy finished(&launcher, &ConverterLauncher::conversionFinished);
     QCOMPARE(launcher.start(dir.filePath(u"vtrl_05032015.bmp"_s)),
@@ -214,7 +173,7 @@ void TestSnapshot::missingConverter() {
 void TestSnapshot::failingConverterReportsExitCode() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeStandIn(dir.path(), dir.filePath(u"arguments"_s), 3));
+    QVERIFY(writeStandInConverter(dir.path(), dir.filePath(u"arguments"_s), 3));
     ConverterLauncher launcher(dir.path());
     QSignalSpy finished(&launcher, &ConverterLauncher::conversionFinished);
     QCOMPARE(launcher.start(dir.filePath(u"vtrl_05032015.bmp"_s)),
@@ -227,7 +186,7 @@ void TestSnapshot::conversionOutlivesLauncher() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString record = dir.filePath(u"arguments"_s);
-    QVERIFY(writeStandIn(dir.path(), record, 0, u"0.5"_s));
+    QVERIFY(writeStandInConverter(dir.path(), record, 0, u"0.5"_s));
     {
         ConverterLauncher launcher(dir.path());
         QCOMPARE(launcher.start(dir.filePath(u"vtrl_05032015.bmp"_s)),

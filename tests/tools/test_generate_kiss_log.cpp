@@ -1,6 +1,8 @@
 // Runs generate-kiss-log and reads what it wrote with the decoding core.
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
 #include "tests/support/recording_listener.h"
 
 #include <QFile>
@@ -23,20 +25,13 @@ struct Generated {
 };
 
 Generated generate(const QStringList& arguments, const QString& output) {
-    QProcess process;
-    process.start(QStringLiteral(GENERATE_KISS_LOG), arguments + QStringList{output});
+    const vantorel::testsupport::ProgramRun run = vantorel::testsupport::runProgram(
+        QStringLiteral(GENERATE_KISS_LOG), arguments + QStringList{output});
     Generated result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    if (output == QStringLiteral("-")) {
-        result.bytes = process.readAllStandardOutput();
-    } else {
-        QFile file(output);
-        if (file.open(QIODevice::ReadOnly)) {
-            result.bytes = file.readAll();
-        }
+    result.exitCode = run.exitCode;
+    if (run.exitCode != -1) {
+        result.bytes = output == QStringLiteral("-") ? run.standardOutput
+                                                     : vantorel::testsupport::readFile(output);
     }
     return result;
 }

@@ -4,6 +4,8 @@
 #include "core/channel_catalogue.h"
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
 #include "tests/support/recording_listener.h"
 
 #include <QDir>
@@ -20,25 +22,13 @@ namespace {
 const QString Generator = QStringLiteral(GENERATE_SAMPLE_PASS);
 const QString CommittedSample = QStringLiteral(SAMPLE_PASS_FILE);
 
-struct Run {
-    int exitCode = -1;
-    QByteArray standardError;
-};
+using vantorel::testsupport::ProgramRun;
+using vantorel::testsupport::readFile;
 
-// A crash or a hang gives exit code -1.
-Run runGenerator(const QStringList& arguments, const QString& workingDirectory = {}) {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(Generator, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardError()};
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+ProgramRun runGenerator(const QStringList& arguments, const QString& workingDirectory = {}) {
+    return vantorel::testsupport::runProgram(Generator, arguments, [&](QProcess& process) {
+        process.setWorkingDirectory(workingDirectory);
+    });
 }
 
 } // namespace
@@ -54,18 +44,18 @@ private slots:
 };
 
 void TestSamplePass::reproducesCommittedSample() {
-    const QByteArray committed = fileBytes(CommittedSample);
+    const QByteArray committed = readFile(CommittedSample);
     QVERIFY2(!committed.isEmpty(), qPrintable(CommittedSample + QStringLiteral(" is missing")));
     QCOMPARE_LT(committed.size(), 1024 * 1024);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString output = dir.filePath(QStringLiteral("pass.kss"));
-    const Run run = runGenerator({output});
+    const ProgramRun run = runGenerator({output});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.standardError.isEmpty());
 
-    const QByteArray generated = fileBytes(output);
+    const QByteArray generated = readFile(output);
     QCOMPARE(generated.size(), committed.size());
     qsizetype firstDifference = -1;
     for (qsizetype i = 0; i < generated.size() && firstDifference < 0; ++i) {
@@ -101,7 +91,7 @@ void TestSamplePass::refusesBadUse() {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const Run run = runGenerator(arguments, dir.path());
+    const ProgramRun run = runGenerator(arguments, dir.path());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(QString::fromLocal8Bit(run.standardError).contains(message), qPrintable(message));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});

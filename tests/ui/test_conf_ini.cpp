@@ -1,11 +1,13 @@
 // conf.ini: the parse rules as a table, and start-up applying the file found
 // in the program's directory.
+#include "tests/support/window_fixture.h"
 #include "ui/conf_ini.h"
-#include "window_fixture.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace testsupport = vantorel::testsupport;
 
 using vantorel::ui::ConfSettings;
 using vantorel::ui::parseConfIni;
@@ -99,10 +101,11 @@ void TestConfIni::startUp() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     if (!conf.isNull()) {
-        QVERIFY(uitest::writeFile(dir.filePath(QStringLiteral("conf.ini")), conf.toStdString()));
+        QVERIFY(
+            testsupport::writeFile(dir.filePath(QStringLiteral("conf.ini")), conf.toStdString()));
     }
-    const auto window = uitest::newWindow(dir.path());
-    auto* command1 = uitest::find<QPushButton>(*window, QStringLiteral("Command1"));
+    const auto window = testsupport::newWindow(dir.path());
+    auto* command1 = testsupport::find<QPushButton>(*window, QStringLiteral("Command1"));
     QVERIFY(command1);
     QCOMPARE(command1->isVisible(), buttonShown);
     QCOMPARE(window->ImageDirectory(),

@@ -1,6 +1,6 @@
 // The file selection command: List5's order, the reading order that follows
 // from it, and a cancelled dialog reading the previous selection again.
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QUrl>
 
-using uitest::find;
+namespace testsupport = vantorel::testsupport;
+
+using testsupport::find;
 using vantorel::core::ChannelGroup;
 using vantorel::ui::SortedPathList;
 using namespace Qt::StringLiterals;
@@ -42,7 +44,7 @@ private:
 void TestFileSelection::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_window = uitest::newWindow(m_dir->path());
+    m_window = testsupport::newWindow(m_dir->path());
 }
 
 void TestFileSelection::cleanup() {
@@ -52,7 +54,7 @@ void TestFileSelection::cleanup() {
 
 QString TestFileSelection::writeLog(const QString& name, int second) {
     const QString path = m_dir->filePath(name);
-    if (!uitest::writeFile(path, uitest::packetLog(1, 0, 0, second))) {
+    if (!testsupport::writeFile(path, testsupport::packetLog(1, 0, 0, second))) {
         return {};
     }
     return path;
@@ -97,7 +99,7 @@ void TestFileSelection::readsInSortedOrder() {
     const QString c = writeLog(QStringLiteral("c.kss"), 3);
     const QString a = writeLog(QStringLiteral("April.kss"), 1);
     const QString b = writeLog(QStringLiteral("b.kss"), 2);
-    uitest::ScriptedDialog dialog(*m_window);
+    testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{c, a, b});
 
     m_window->OpenKissFiles();
@@ -117,7 +119,7 @@ void TestFileSelection::readsInSortedOrder() {
 void TestFileSelection::cancelReadsPreviousSelectionAgain() {
     const QString a = writeLog(QStringLiteral("a.kss"), 1);
     const QString b = writeLog(QStringLiteral("b.kss"), 2);
-    uitest::ScriptedDialog dialog(*m_window);
+    testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{b, a});
     m_window->OpenKissFiles();
     QCOMPARE(m_window->store().count(ChannelGroup::Eps), 2);
@@ -135,7 +137,7 @@ void TestFileSelection::cancelReadsPreviousSelectionAgain() {
 }
 
 void TestFileSelection::cancelOnFirstUse() {
-    uitest::ScriptedDialog dialog(*m_window);
+    testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(std::nullopt);
     m_window->OpenKissFiles();
 
@@ -151,7 +153,7 @@ void TestFileSelection::cancelOnFirstUse() {
 
 void TestFileSelection::missingFileStillEndsWithChannel6() {
     const QString missing = m_dir->filePath(QStringLiteral("gone.kss"));
-    uitest::ScriptedDialog dialog(*m_window);
+    testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{missing});
     m_window->OpenKissFiles();
 

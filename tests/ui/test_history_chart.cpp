@@ -1,14 +1,16 @@
 // The history chart: rows, labels and their thinning, mode and pen, caption,
 // and the tooltip of a hovered row.
+#include "tests/support/window_fixture.h"
 #include "ui/custom_plot.h"
 #include "ui/history_chart.h"
-#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
+
+namespace testsupport = vantorel::testsupport;
 
 using vantorel::core::ChannelGroup;
 using vantorel::core::TelemetryStore;
@@ -66,7 +68,7 @@ void TestHistoryChart::cleanup() {
 void TestHistoryChart::fillEps(int count) {
     for (int r = 1; r <= count; ++r) {
         vantorel::core::TelemetryRecord* record = m_store->appendRecord(ChannelGroup::Eps);
-        record->timestamp = uitest::timestampOf(r);
+        record->timestamp = testsupport::timestampOf(r);
         record->values[0] = r + 0.125;
     }
 }
@@ -141,7 +143,7 @@ void TestHistoryChart::drawnRows() {
     for (auto it = labels.cbegin(); it != labels.cend(); ++it, expectedRow += step) {
         QCOMPARE(it.key(), double(expectedRow));
         QCOMPARE(it.value(),
-                 QString::fromStdString(uitest::timestampOf(expectedRow).substr(11, 8)));
+                 QString::fromStdString(testsupport::timestampOf(expectedRow).substr(11, 8)));
     }
     QCOMPARE(m_chart->rowValue(rows), rows + 0.125);
 }

@@ -1,9 +1,9 @@
 // The main window as it starts, and the hex dump, counts and timestamp it shows
 // after a reading.
 #include "core/channel_catalogue.h"
+#include "tests/support/window_fixture.h"
 #include "ui/hex_dump_model.h"
 #include "ui/history_chart.h"
-#include "window_fixture.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -21,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using uitest::find;
+namespace testsupport = vantorel::testsupport;
+
+using testsupport::find;
 
 namespace {
 QString latin1(std::string_view text) {
@@ -50,7 +52,7 @@ private:
 void TestMainWindow::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_window = uitest::newWindow(m_dir->path());
+    m_window = testsupport::newWindow(m_dir->path());
 }
 
 void TestMainWindow::cleanup() {
@@ -213,7 +215,7 @@ void TestMainWindow::readingFillsHexDumpAndLabels() {
     log.timestamp("2015-07-13 12:34:56 UTC;433.800 MHz").eps(eps).radio({}).status(7);
     log.timestamp("no time here").data(std::string("\x01\x00\x00\xe9", 4));
     const QString path = m_dir->filePath(QStringLiteral("a.kss"));
-    QVERIFY(uitest::writeFile(path, log.bytes()));
+    QVERIFY(testsupport::writeFile(path, log.bytes()));
 
     m_window->OpenFiles({path});
 

@@ -1,9 +1,9 @@
 // A reading that hands control to the event loop: handlers run in between see
 // consistent counts and labels, "Open KISS File" cannot start a second reading,
 // and Exit or closing the window stops the reading after the current frame.
+#include "tests/support/window_fixture.h"
 #include "ui/hex_dump_model.h"
 #include "ui/history_chart.h"
-#include "window_fixture.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -17,7 +17,9 @@
 
 #include <functional>
 
-using uitest::find;
+namespace testsupport = vantorel::testsupport;
+
+using testsupport::find;
 using vantorel::core::ChannelGroup;
 
 namespace {
@@ -34,7 +36,7 @@ std::string longLog() {
     for (int n = 0; n < PacketPairs; ++n) {
         eps.words[0] = static_cast<std::uint16_t>(n);
         radio.words[1] = static_cast<std::uint16_t>(n);
-        log.timestamp(uitest::timestampOf(n % 3600) + ";437.5 MHz").eps(eps).radio(radio);
+        log.timestamp(testsupport::timestampOf(n % 3600) + ";437.5 MHz").eps(eps).radio(radio);
     }
     return log.bytes();
 }
@@ -72,7 +74,7 @@ void TestReading::initTestCase() {
     QVERIFY(m_logs.isValid());
     // One log under several names: a selection of Files files.
     const QString log = m_logs.filePath(QStringLiteral("log"));
-    QVERIFY(uitest::writeFile(log, longLog()));
+    QVERIFY(testsupport::writeFile(log, longLog()));
     for (int i = 1; i <= Files; ++i) {
         m_paths.append(m_logs.filePath(QString::number(i) + u".kss"));
         QVERIFY(QFile::link(log, m_paths.back()));
@@ -82,7 +84,7 @@ void TestReading::initTestCase() {
 void TestReading::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_window = uitest::newWindow(m_dir->path());
+    m_window = testsupport::newWindow(m_dir->path());
 }
 
 void TestReading::cleanup() {
@@ -108,7 +110,7 @@ void TestReading::readWithHandler(const std::function<void(int)>& handler) {
 }
 
 void TestReading::handlersBetweenFramesSeeConsistentState() {
-    uitest::ScriptedDialog dialog(*m_window);
+    testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{m_paths.front()});
     const auto* label1 = find<QLabel>(*m_window, QStringLiteral("Label1"));
     const auto* label3 = find<QLabel>(*m_window, QStringLiteral("Label3"));

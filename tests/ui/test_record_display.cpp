@@ -1,7 +1,7 @@
 // Channel selection and record display: Label9, Label6, the 32 boxes and their
 // colours, one option button on over all three frames.
 #include "core/number_text.h"
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using uitest::find;
+namespace testsupport = vantorel::testsupport;
+
+using testsupport::find;
 using vantorel::core::ChannelCatalogue;
 using vantorel::core::ChannelGroup;
 
@@ -56,7 +58,7 @@ void TestRecordDisplay::initTestCase() {
 void TestRecordDisplay::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_window = uitest::newWindow(m_dir->path());
+    m_window = testsupport::newWindow(m_dir->path());
 }
 
 void TestRecordDisplay::cleanup() {
@@ -67,7 +69,7 @@ void TestRecordDisplay::cleanup() {
 // 5 EPS records (stamps 0..4), 3 Radio records (stamps 5..7), no Status record.
 void TestRecordDisplay::readFixture(vantorel::ui::Form1& window) {
     const QString path = m_dir->filePath(QStringLiteral("pass.kss"));
-    QVERIFY(uitest::writeFile(path, uitest::packetLog(5, 3, 0)));
+    QVERIFY(testsupport::writeFile(path, testsupport::packetLog(5, 3, 0)));
     window.OpenFiles({path});
 }
 
@@ -97,7 +99,7 @@ void TestRecordDisplay::fileEndSelectsChannel6() {
     readFixture(*m_window);
     verifyOnlyChosen(6);
     QCOMPARE(label(u"Label9"), QStringLiteral("1/5"));
-    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(0)));
+    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(0)));
     QCOMPARE(scroll()->maximum(), 5);
     verifyBoxesShowSlot(1);
     // The decoded values are not all zero, and Radio boxes have two decimals.
@@ -110,7 +112,7 @@ void TestRecordDisplay::scrollShowsSlotOfEveryTable() {
     readFixture(*m_window);
     scroll()->setValue(5);
     QCOMPARE(label(u"Label9"), QStringLiteral("5/5"));
-    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(4)));
+    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(4)));
     verifyBoxesShowSlot(5);
     // Radio slot 5 was never filled.
     QCOMPARE(box(22)->text(), QStringLiteral("0.00"));
@@ -128,12 +130,12 @@ void TestRecordDisplay::selectionInAnotherFrameIsExclusive() {
     verifyOnlyChosen(22);
     QCOMPARE(label(u"Label9"), QStringLiteral("1/3"));
     // Position 1 already: the selection still shows the Radio record's time.
-    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(5)));
+    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(5)));
     QCOMPARE(scroll()->maximum(), 3);
 
     QTest::mouseClick(option(4), Qt::LeftButton, {}, QPoint(5, option(4)->height() / 2));
     verifyOnlyChosen(4);
-    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(0)));
+    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(0)));
 }
 
 void TestRecordDisplay::selectionReturnsToPosition1() {
@@ -142,7 +144,7 @@ void TestRecordDisplay::selectionReturnsToPosition1() {
     option(0)->click();
     QCOMPARE(scroll()->value(), 1);
     QCOMPARE(label(u"Label9"), QStringLiteral("1/5"));
-    QCOMPARE(label(u"Label6"), QString::fromStdString(uitest::timestampOf(0)));
+    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(0)));
     verifyBoxesShowSlot(1);
     verifyOnlyChosen(0);
 }
@@ -183,7 +185,7 @@ void TestRecordDisplay::beforeAnyReading() {
 
 void TestRecordDisplay::localeDecimalComma() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    auto window = uitest::newWindow(m_dir->path());
+    auto window = testsupport::newWindow(m_dir->path());
     QLocale::setDefault(QLocale::c());
     QCOMPARE(window->decimalSeparator(), ',');
     m_window = std::move(window);

@@ -1,7 +1,9 @@
-// What the window tests share: KISS logs written into a temporary directory,
-// a window that reads them, and a file dialog that answers without a user.
+// What the window and command tests share: KISS logs written into a temporary
+// directory, a window that reads them, and a file dialog that answers without
+// a user.
 #pragma once
 
+#include "tests/support/files.h"
 #include "tools/kiss_log_builder.h"
 #include "ui/file_selection.h"
 #include "ui/hex_dump_model.h"
@@ -17,14 +19,7 @@
 #include <optional>
 #include <string>
 
-namespace uitest {
-
-inline bool writeFile(const QString& path, const std::string& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size());
-}
+namespace vantorel::testsupport {
 
 // "2015-07-13 12:MM:SS UTC" for record number n (0..3599): the chart label of
 // such a record is "12:MM:SS".
@@ -57,7 +52,19 @@ inline std::string packetLog(int eps, int radio, int status, int firstStamp = 0)
     return log.bytes();
 }
 
-// A window with its program directory in dir (conf.ini is looked for there).
+// EPS record 1: BC1 voltage 4.123 V, current #1 120 mA, everything else 0;
+// stamped "2015-07-13 12:34:56 UTC"; and one Status record, uptime 54321.
+inline QByteArray knownLog() {
+    vantorel::tools::EpsFields eps;
+    eps.words[0] = 4123;
+    eps.words[3] = 120;
+    vantorel::tools::KissLogBuilder builder;
+    builder.timestamp("2015-07-13 12:34:56 UTC;433.800 MHz").eps(eps).status(54321);
+    return QByteArray::fromStdString(builder.bytes());
+}
+
+// A window with its program directory in dir (conf.ini is looked for there, and
+// without one ImageDirectory is dir + "/").
 inline std::unique_ptr<vantorel::ui::Form1> newWindow(const QString& dir) {
     auto window = std::make_unique<vantorel::ui::Form1>(dir);
     window->show();
@@ -88,4 +95,4 @@ T* find(const QWidget& window, const QString& name) {
     return window.findChild<T*>(name);
 }
 
-} // namespace uitest
+} // namespace vantorel::testsupport
