@@ -4,6 +4,21 @@
 
 namespace vantorel::ui {
 
+namespace {
+
+// Only blanks are trimmed: a tab belongs to the key or value it stands next to.
+QStringView trimBlanks(QStringView text) {
+    while (text.startsWith(u' ')) {
+        text = text.mid(1);
+    }
+    while (text.endsWith(u' ')) {
+        text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
 ConfSettings parseConfIni(QStringView text) {
     ConfSettings settings;
     for (QStringView line : text.split(u'\n')) {
@@ -17,8 +32,8 @@ ConfSettings parseConfIni(QStringView text) {
         if (equals < 0) {
             continue;
         }
-        const QStringView key = line.left(equals).trimmed();
-        const QStringView value = line.mid(equals + 1).trimmed();
+        const QStringView key = trimBlanks(line.left(equals));
+        const QStringView value = trimBlanks(line.mid(equals + 1));
         if (key.compare(u"IMAGE_PATH", Qt::CaseInsensitive) == 0) {
             settings.imageDirectory = value.toString();
         } else if (key.compare(u"SCREENSHOT", Qt::CaseInsensitive) == 0) {
