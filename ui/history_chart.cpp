@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vantorel::ui {
 
@@ -171,6 +172,17 @@ void HistoryChart::setAxisTicks(int rows) {
         ticks.insert(row, labelOf(row));
     }
     m_ticker->setTicks(ticks);
+
+    // A slanted label reaches left of its tick by its rotated size, and the
+    // chart drops any label that would cross its left edge: the axis keeps
+    // room for the first row's label.
+    int room = 0;
+    if (!m_automaticSpacing && !ticks.isEmpty()) {
+        const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
+        const int extent = metrics.horizontalAdvance(ticks.first()) + metrics.height();
+        room = static_cast<int>(std::ceil(extent * std::numbers::sqrt2 / 2));
+    }
+    m_chart->axisRect()->setMinimumMargins(QMargins(room, 0, 0, 0));
 }
 
 QMap<double, QString> HistoryChart::axisLabels() const {
