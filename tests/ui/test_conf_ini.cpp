@@ -62,6 +62,9 @@ void TestConfIni::parse_data() {
     QTest::newRow("blank before # is a key line, unknown key")
         << QStringLiteral(" #SCREENSHOT=NO") << noPath << noButton;
     QTest::newRow("unknown key") << QStringLiteral("COLOUR=red") << noPath << noButton;
+    QTest::newRow("tabs are not blanks")
+        << QStringLiteral("IMAGE_PATH=\t/pics/\t\nSCREENSHOT=YES\t")
+        << std::optional<QString>(QStringLiteral("\t/pics/\t")) << std::optional<bool>(false);
     QTest::newRow("CR LF line ends and blanks trimmed")
         << QStringLiteral("SCREENSHOT=Yes\r\n  IMAGE_PATH =  /snap shots/ \r\n")
         << std::optional<QString>(QStringLiteral("/snap shots/")) << std::optional<bool>(true);
