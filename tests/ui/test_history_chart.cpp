@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace testsupport = vantorel::testsupport;
 
 using vantorel::core::ChannelGroup;
@@ -146,6 +148,16 @@ void TestHistoryChart::drawnRows() {
                  QString::fromStdString(testsupport::timestampOf(expectedRow).substr(11, 8)));
     }
     QCOMPARE(m_chart->rowValue(rows), rows + 0.125);
+
+    // The first label, slanted, reaches left of its tick by its rotated size;
+    // the chart does not draw a label that would cross its left edge.
+    const QFontMetrics metrics(m_plot->xAxis->tickLabelFont());
+    const double reach =
+        (metrics.horizontalAdvance(labels.first()) + metrics.height()) / std::sqrt(2.0);
+    QVERIFY2(m_plot->xAxis->coordToPixel(1.0) >= reach,
+             qPrintable(QStringLiteral("tick 1 at %1, label reaches %2")
+                            .arg(m_plot->xAxis->coordToPixel(1.0))
+                            .arg(reach)));
 }
 
 void TestHistoryChart::fewRowsReturnToAutomaticSpacing() {
