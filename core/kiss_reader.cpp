@@ -4,6 +4,8 @@
 //               the first FEND of a file are skipped; a FEND with no byte since
 //               the previous one opens a frame but delivers none, so shared
 //               FENDs, runs of FENDs and stray bytes between frames cost nothing.
+//               A lone FESC is a byte all the same: it gives a frame of no
+//               positions (FrameCount 1).
 //   FESC  0xDB  escapes the next byte and takes no position itself:
 //               FESC TFEND (0xDC) stores 0xC0, FESC TFESC (0xDD) stores 0xDB,
 //               FESC and any other byte stores that byte. A FESC right before a
@@ -118,7 +120,7 @@ bool KissReader::ReadKissFile(const std::string& path) {
             break;
         }
     }
-    if (m_inFrame && m_positions > 0) {
+    if (m_inFrame && (m_positions > 0 || m_frameHasFesc)) {
         finishFrame();
     }
     m_listener.FileFinished();
@@ -127,7 +129,8 @@ bool KissReader::ReadKissFile(const std::string& path) {
 
 void KissReader::ReadKissBytes(std::span<const std::uint8_t> bytes) {
     startFile();
-    if (consume(bytes.data(), bytes.data() + bytes.size()) && m_inFrame && m_positions > 0) {
+    if (consume(bytes.data(), bytes.data() + bytes.size()) && m_inFrame &&
+        (m_positions > 0 || m_frameHasFesc)) {
         finishFrame();
     }
     m_listener.FileFinished();
@@ -137,6 +140,7 @@ void KissReader::startFile() {
     m_wantsHexDumpLines = m_listener.WantsHexDumpLines();
     m_inFrame = false;
     m_escape = false;
+    m_frameHasFesc = false;
     m_positions = 0;
 }
 
@@ -171,9 +175,10 @@ bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
         }
         if (*p++ == kiss::Fesc) {
             m_escape = true;
+            m_frameHasFesc = true;
             continue;
         }
-        if (m_positions > 0 && !finishFrame()) {
+        if ((m_positions > 0 || m_frameHasFesc) && !finishFrame()) {
             return false;
         }
     }
@@ -233,6 +238,7 @@ void KissReader::storeByte(std::uint8_t byte) {
 bool KissReader::finishFrame() {
     m_frame.FrameCount = m_positions + 1;
     m_positions = 0;
+    m_frameHasFesc = false;
     if (m_frame.at(1) == kiss::TimestampCommand) {
         readTimestampFrame();
     } else {

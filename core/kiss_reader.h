@@ -70,6 +70,8 @@ private:
     bool m_wantsHexDumpLines = true;
     // Positions of the frame in progress so far (its bytes after unescaping).
     std::int64_t m_positions = 0;
+    // A FESC takes no position, yet makes the frame in progress a frame.
+    bool m_frameHasFesc = false;
 
     // The hex-dump line is built here; the "timestamp | " prefix is rewritten
     // only when the timestamp changes.

@@ -74,6 +74,8 @@ std::vector<std::string> referenceLines(std::span<const std::uint8_t> log) {
     std::vector<std::string> lines;
     std::array<std::uint8_t, 256> frame{};
     std::int64_t positions = 0;
+    // Any byte between two FENDs makes a frame, even a FESC that takes no position.
+    bool frameHasBytes = false;
     bool inFrame = false;
     bool escape = false;
     std::string timestamp;
@@ -81,7 +83,8 @@ std::vector<std::string> referenceLines(std::span<const std::uint8_t> log) {
     const auto finish = [&] {
         const std::int64_t frameCount = positions + 1;
         const std::int64_t last = frameCount - 1 < 255 ? frameCount - 1 : 255;
-        if (frame[1] == 9) {
+        // A frame of no positions (a lone FESC) has no command byte.
+        if (frameCount > 1 && frame[1] == 9) {
             std::string text;
             for (std::int64_t i = 2; i <= last; ++i) {
                 text += static_cast<char>(frame[static_cast<std::size_t>(i)]);
@@ -111,21 +114,25 @@ std::vector<std::string> referenceLines(std::span<const std::uint8_t> log) {
         if (!inFrame) {
             inFrame = byte == 0xC0;
         } else if (byte == 0xC0) {
-            if (positions > 0) {
+            if (frameHasBytes) {
                 finish();
             }
             positions = 0;
+            frameHasBytes = false;
             escape = false;
-        } else if (escape) {
-            escape = false;
-            store(byte == 0xDC ? 0xC0 : byte == 0xDD ? 0xDB : byte);
-        } else if (byte == 0xDB) {
-            escape = true;
         } else {
-            store(byte);
+            frameHasBytes = true;
+            if (escape) {
+                escape = false;
+                store(byte == 0xDC ? 0xC0 : byte == 0xDD ? 0xDB : byte);
+            } else if (byte == 0xDB) {
+                escape = true;
+            } else {
+                store(byte);
+            }
         }
     }
-    if (inFrame && positions > 0) {
+    if (inFrame && frameHasBytes) {
         finish();
     }
     return lines;

@@ -132,7 +132,13 @@ void TestKissReader::framing_data() {
         << hexBytes("C0 00 H 01 C0 00 H 02 03") << QByteArrayList{" | 19 | 01 ", " | 20 | 02 03 "};
     QTest::newRow("truncated after FESC")
         << hexBytes("C0 00 H 02 DB") << QByteArrayList{" | 19 | 02 "};
-    QTest::newRow("truncated to a lone FESC") << hexBytes("C0 DB") << QByteArrayList{};
+    // A FESC is a byte between FENDs, though it takes no position.
+    QTest::newRow("truncated to a lone FESC") << hexBytes("C0 DB") << QByteArrayList{" | 1 | "};
+    QTest::newRow("lone FESC between frames")
+        << hexBytes("C0 00 H 01 C0 DB C0 00 H 02 C0")
+        << QByteArrayList{" | 19 | 01 ", " | 1 | ", " | 19 | 02 "};
+    QTest::newRow("lone FESC after a timestamp frame")
+        << hexBytes("C0 09 31 20 55 54 43 C0 DB C0") << QByteArrayList{"1 UTC | 1 | "};
     QTest::newRow("FrameCount 30")
         << hexBytes("C0 00 H 00 01 02 03 04 05 06 07 08 09 0A 0B C0")
         << QByteArrayList{" | 30 | 00 01 02 03 04 05 06 07 08 09 0A 0B "};
