@@ -44,7 +44,7 @@ std::string TelemetryStore::countsText() const {
            " | Status: " + countText(ChannelGroup::Status);
 }
 
-int TelemetryStore::droppedCount(ChannelGroup group) const {
+std::int64_t TelemetryStore::droppedCount(ChannelGroup group) const {
     return m_dropped[index(group)];
 }
 

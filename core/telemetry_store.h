@@ -11,6 +11,7 @@
 #include "telemetry_record.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ public:
     std::string countsText() const;
 
     // Packets not stored because their table was full, since the last reset.
-    int droppedCount(ChannelGroup group) const;
+    // Wider than the counts: a huge log can drop more packets than an int holds.
+    std::int64_t droppedCount(ChannelGroup group) const;
 
 private:
     static constexpr std::size_t index(ChannelGroup group) {
@@ -53,7 +55,7 @@ private:
 
     std::array<std::vector<TelemetryRecord>, GroupCount> m_tables;
     std::array<std::optional<int>, GroupCount> m_counts;
-    std::array<int, GroupCount> m_dropped{};
+    std::array<std::int64_t, GroupCount> m_dropped{};
 };
 
 } // namespace vantorel::core

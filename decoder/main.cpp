@@ -12,6 +12,7 @@
 #include "json_lines_writer.h"
 #include "output_stream.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -133,10 +134,10 @@ int decode(const decoder::DecodeOptions& options) {
     std::string summary = store.countsText();
     summary += '\n';
     using core::ChannelGroup;
-    const int droppedEps = store.droppedCount(ChannelGroup::Eps);
-    const int droppedRadio = store.droppedCount(ChannelGroup::Radio);
-    const int droppedStatus = store.droppedCount(ChannelGroup::Status);
-    if (droppedEps + droppedRadio + droppedStatus > 0) {
+    const std::int64_t droppedEps = store.droppedCount(ChannelGroup::Eps);
+    const std::int64_t droppedRadio = store.droppedCount(ChannelGroup::Radio);
+    const std::int64_t droppedStatus = store.droppedCount(ChannelGroup::Status);
+    if (droppedEps > 0 || droppedRadio > 0 || droppedStatus > 0) {
         summary += "Dropped at capacity (" + std::to_string(core::TelemetryStore::Capacity) +
                    " records per kind): EPS: " + std::to_string(droppedEps) +
                    " | Radio: " + std::to_string(droppedRadio) +

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 using vantorel::core::ChannelGroup;
@@ -71,6 +73,9 @@ void TestTelemetryStore::capacity() {
     QCOMPARE(store.count(ChannelGroup::Status), 10000);
     QCOMPARE(store.droppedCount(ChannelGroup::Status), 2);
     QCOMPARE(store.droppedCount(ChannelGroup::Eps), 0);
+    // A log of some tens of gigabytes drops more packets than an int can count.
+    static_assert(std::numeric_limits<decltype(store.droppedCount(ChannelGroup::Eps))>::max() >=
+                  std::int64_t{1} << 40);
     store.resetCounts();
     QCOMPARE(store.droppedCount(ChannelGroup::Status), 0);
     QVERIFY(store.appendRecord(ChannelGroup::Status) != nullptr);
