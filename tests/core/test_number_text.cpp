@@ -40,6 +40,12 @@ void TestNumberText::plainDecimalText_data() {
     QTest::newRow("huge") << 1e20 << '.' << QByteArray("100000000000000000000");
     QTest::newRow("huge with digits") << -1.5e17 << '.' << QByteArray("-150000000000000000");
     QTest::newRow("tiny negative") << -2.5e-7 << '.' << QByteArray("-0.00000025");
+    QTest::newRow("1e-7") << 1e-7 << '.' << QByteArray("0.0000001");
+    QTest::newRow("-0.004") << -0.004 << '.' << QByteArray("-0.004");
+    QTest::newRow("18 digits cut to 15")
+        << 123456789012345678.0 << '.' << QByteArray("123456789012346000");
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << '.'
+                                    << QByteArray("179769313486232") + QByteArray(294, '0');
 }
 
 void TestNumberText::plainDecimalText() {
@@ -74,6 +80,15 @@ void TestNumberText::twoDecimalText_data() {
     QTest::newRow("small") << 0.05 << '.' << QByteArray("0.05");
     QTest::newRow("huge") << 1e20 << '.' << QByteArray("100000000000000000000.00");
     QTest::newRow("comma") << 255.99609375 << ',' << QByteArray("256,00");
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << '.' << QByteArray("0.30");
+    QTest::newRow("-0.004") << -0.004 << '.' << QByteArray("0.00");
+    QTest::newRow("0.005") << 0.005 << '.' << QByteArray("0.01");
+    QTest::newRow("99.995") << 99.995 << '.' << QByteArray("100.00");
+    QTest::newRow("1e-7") << 1e-7 << '.' << QByteArray("0.00");
+    QTest::newRow("18 digits cut to 15")
+        << 123456789012345678.0 << '.' << QByteArray("123456789012346000.00");
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << '.'
+                                    << QByteArray("179769313486232") + QByteArray(294, '0') + ".00";
 }
 
 void TestNumberText::twoDecimalText() {
