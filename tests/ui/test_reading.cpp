@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 
 namespace testsupport = vantorel::testsupport;
@@ -133,9 +134,9 @@ void TestReading::handlersBetweenFramesSeeConsistentState() {
                           .arg(label3->text(), latin1(store.countsText()));
         }
         // Every data frame is one packet, so lines and records agree.
-        const int records = store.count(ChannelGroup::Eps) + store.count(ChannelGroup::Radio) +
-                            store.droppedCount(ChannelGroup::Eps) +
-                            store.droppedCount(ChannelGroup::Radio);
+        const std::int64_t records =
+            store.count(ChannelGroup::Eps) + store.count(ChannelGroup::Radio) +
+            store.droppedCount(ChannelGroup::Eps) + store.droppedCount(ChannelGroup::Radio);
         if (records != lines % (2 * PacketPairs) && lines < 2 * PacketPairs) {
             faults << QStringLiteral("%1 records for %2 lines").arg(records).arg(lines);
         }
