@@ -1,5 +1,6 @@
 #include "history_chart.h"
 
+#include "column_bars.h"
 #include "core/number_text.h"
 #include "custom_plot.h"
 #include "twips.h"
@@ -33,7 +34,7 @@ HistoryChart::HistoryChart(QGroupBox* frame, QCustomPlot* chart, QCheckBox* barM
     , m_barModeBox(barMode)
     , m_store(store)
     , m_decimalSeparator(decimalSeparator)
-    , m_bars(new QCPBars(chart->xAxis, chart->yAxis))
+    , m_bars(new ColumnBars(chart->xAxis, chart->yAxis))
     , m_line(chart->addGraph())
     , m_ticker(new QCPAxisTickerText) {
     m_bars->setWidth(0.8);
