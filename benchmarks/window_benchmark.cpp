@@ -103,6 +103,8 @@ WindowReading windowReading(const QStringList& paths, const QString& programDire
         QCoreApplication::processEvents();
         QThread::msleep(2);
     }
+    window.repaint();
+    QCoreApplication::processEvents();
 
     WindowReading result;
     Clock::time_point lastPass;

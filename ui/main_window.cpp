@@ -323,11 +323,8 @@ void Form1::AddHexDumpLine(std::string_view line) {
     m_pendingLines = true;
 }
 
-void Form1::ShowCounts(std::string_view countsText) {
-    if (!m_pendingCounts) {
-        m_pendingCounts.emplace();
-    }
-    m_pendingCounts->assign(countsText);
+void Form1::ShowCounts(std::string_view /*countsText*/) {
+    m_countsPending = true;
 }
 
 void Form1::YieldToEvents() {
@@ -352,9 +349,9 @@ void Form1::applyPendingTexts() {
         Label1->setText(QString::number(m_hexDump->lineCount()));
         m_pendingLines = false;
     }
-    if (m_pendingCounts) {
-        Label3->setText(latin1(*m_pendingCounts));
-        m_pendingCounts.reset();
+    if (m_countsPending) {
+        Label3->setText(latin1(m_store.countsText()));
+        m_countsPending = false;
     }
     if (m_pendingTimestamp) {
         Label5->setText(latin1(*m_pendingTimestamp));

@@ -128,7 +128,9 @@ private:
     QElapsedTimer m_sinceEventPass;
     int m_framesSinceClock = 0;
     std::optional<std::string> m_pendingTimestamp;
-    std::optional<std::string> m_pendingCounts;
+    // The decoder's counts text is always the store's own; Label3 takes it from
+    // the store at the next pass instead of a copy per frame.
+    bool m_countsPending = false;
     bool m_pendingLines = false;
 
     // Menus.
