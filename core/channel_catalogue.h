@@ -45,7 +45,9 @@ public:
 
     // "EPS", "Radio", "Status": the names used in the counts text and in exports.
     static constexpr std::string_view groupName(ChannelGroup group) {
-        return group == ChannelGroup::Eps ? "EPS" : group == ChannelGroup::Radio ? "Radio" : "Status";
+        return group == ChannelGroup::Eps     ? "EPS"
+               : group == ChannelGroup::Radio ? "Radio"
+                                              : "Status";
     }
 
     static constexpr int groupIndex(ChannelGroup group) { return static_cast<int>(group); }
@@ -55,6 +57,8 @@ private:
     static constexpr ChannelGroup Radio = ChannelGroup::Radio;
     static constexpr ChannelGroup Status = ChannelGroup::Status;
 
+    // Kept one channel to a line, so the table reads like the catalogue.
+    // clang-format off
     static constexpr std::array<Channel, ChannelCount> Channels{{
         {0, Eps, "BC1 Voltage", "V"},
         {1, Eps, "BC2 Voltage", "V"},
@@ -89,6 +93,7 @@ private:
         {30, Status, "Uptime", "s"},
         {31, Status, "Status", " "},
     }};
+    // clang-format on
 };
 
 } // namespace vantorel::core
