@@ -1,5 +1,6 @@
 #include "channel_rows.h"
 
+#include "latin1.h"
 #include "tab_page.h"
 #include "twips.h"
 #include "window_style.h"
@@ -43,10 +44,6 @@ constexpr std::array<FrameSpec, 3> Frames{{
     {u"Frame3", u"Radio", 2760, 1215},
     {u"Frame4", u"State", 4080, 735},
 }};
-
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString numbered(QStringView name, int channel) {
     return name + u'(' + QString::number(channel) + u')';

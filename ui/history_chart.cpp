@@ -3,6 +3,7 @@
 #include "column_bars.h"
 #include "core/number_text.h"
 #include "custom_plot.h"
+#include "latin1.h"
 #include "twips.h"
 
 #include <QCheckBox>
@@ -17,10 +18,6 @@
 namespace vantorel::ui {
 
 namespace {
-
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr int LabelPadding = 8;
 

@@ -9,6 +9,7 @@
 #include "hex_dump_model.h"
 #include "history_chart.h"
 #include "info_window.h"
+#include "latin1.h"
 #include "message_box.h"
 #include "record_display.h"
 #include "snapshot_command.h"
@@ -49,10 +50,6 @@ constexpr int FramesPerClockLook = 16;
 
 constexpr int ClientWidth = 9150;
 constexpr int ClientHeight = 9750;
-
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* newLabel(QWidget* parent, const char16_t* name, Qt::Alignment alignment = Qt::AlignLeft) {
     auto* label = new QLabel(parent);

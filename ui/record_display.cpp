@@ -3,6 +3,7 @@
 #include "channel_rows.h"
 #include "core/number_text.h"
 #include "history_chart.h"
+#include "latin1.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,10 +14,6 @@
 namespace vantorel::ui {
 
 namespace {
-
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString positionText(int position, const core::TelemetryStore& store, core::ChannelGroup group) {
     return QString::number(position) + u'/' + latin1(store.countText(group));

@@ -4,6 +4,7 @@
 #include "tests/support/window_fixture.h"
 #include "ui/hex_dump_model.h"
 #include "ui/history_chart.h"
+#include "ui/latin1.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -22,14 +23,9 @@
 #include <QTest>
 
 namespace testsupport = vantorel::testsupport;
+using vantorel::ui::latin1;
 
 using testsupport::find;
-
-namespace {
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-} // namespace
 
 class TestMainWindow final : public QObject {
     Q_OBJECT

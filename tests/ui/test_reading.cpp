@@ -4,6 +4,7 @@
 #include "tests/support/window_fixture.h"
 #include "ui/hex_dump_model.h"
 #include "ui/history_chart.h"
+#include "ui/latin1.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <functional>
 
 namespace testsupport = vantorel::testsupport;
+using vantorel::ui::latin1;
 
 using testsupport::find;
 using vantorel::core::ChannelGroup;
@@ -40,10 +42,6 @@ std::string longLog() {
         log.timestamp(testsupport::timestampOf(n % 3600) + ";437.5 MHz").eps(eps).radio(radio);
     }
     return log.bytes();
-}
-
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
