@@ -2,11 +2,11 @@
 #include "core/kiss_encoder.h"
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
+#include "tests/support/files.h"
 #include "tests/support/recording_listener.h"
 #include "tools/kiss_log_builder.h"
 
 #include <QByteArrayList>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -212,12 +212,10 @@ void TestKissReader::garbageWithoutFend() {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("garbage.kss")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(log);
-    file.close();
+    const QString path = dir.filePath(QStringLiteral("garbage.kss"));
+    QVERIFY(vantorel::testsupport::writeFile(path, log));
     Reading fromFile;
-    QVERIFY(fromFile.reader.ReadKissFile(file.fileName().toStdString()));
+    QVERIFY(fromFile.reader.ReadKissFile(path.toStdString()));
     QCOMPARE(toList(fromFile.listener.hexLines), QByteArrayList{expected});
 }
 
@@ -376,10 +374,7 @@ void TestKissReader::fileMatchesBytes() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("pass.kss"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(log.bytes()));
-    file.close();
+    QVERIFY(vantorel::testsupport::writeFile(path, log.bytes()));
 
     Reading fromFile;
     QVERIFY(fromFile.reader.ReadKissFile(path.toStdString()));
@@ -404,13 +399,11 @@ void TestKissReader::escapeSplitAcrossReadChunks() {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("split.kss")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(log);
-    file.close();
+    const QString path = dir.filePath(QStringLiteral("split.kss"));
+    QVERIFY(vantorel::testsupport::writeFile(path, log));
 
     Reading r;
-    QVERIFY(r.reader.ReadKissFile(file.fileName().toStdString()));
+    QVERIFY(r.reader.ReadKissFile(path.toStdString()));
     QCOMPARE(toList(r.listener.hexLines), (QByteArrayList{" | 20 | C0 01 ", " | 19 | 02 "}));
 }
 
