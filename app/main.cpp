@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantorel"));
 
-    vantorel::ui::Form1 window;
+    vantorel::ui::MainWindow window;
     window.show();
 
     QStringList paths;
@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     }
     if (!paths.isEmpty()) {
         // Inside the event loop, so that Exit during this reading ends the program.
-        QTimer::singleShot(0, &window, [&window, paths] { window.OpenFiles(paths); });
+        QTimer::singleShot(0, &window, [&window, paths] { window.openFiles(paths); });
     }
     return QApplication::exec();
 }

@@ -1,15 +1,15 @@
 // window_benchmark: the main window's reading, chart and scroll step, timed on
 // the offscreen platform, with the hex dump's memory against its text.
 //
-//   reading          a 100,000-frame log read in the window (OpenFiles) against
+//   reading          a 100,000-frame log read in the window (openFiles) against
 //                    the same file read headless: in this process (KissReader,
 //                    a listener that takes the hex-dump lines and does nothing
 //                    with them), and by the headless decoder vantorel-decode as
 //                    a whole process
 //   event passes     the longest gap between two event passes while ten
 //                    names of that log are read as one selection
-//   DrawChart        10,000 rows, bar and line mode, replot included
-//   HScroll1_Change  one step of the record scroll bar
+//   drawHistory      10,000 rows, bar and line mode, replot included
+//   showRecord       one step of the record scroll bar
 //   hex dump memory  bytes the model allocates, and the heap it takes, against
 //                    the bytes of its lines
 //
@@ -96,7 +96,7 @@ struct WindowReading {
 };
 
 WindowReading windowReading(const QStringList& paths, const QString& programDirectory) {
-    vantorel::ui::Form1 window(programDirectory);
+    vantorel::ui::MainWindow window(programDirectory);
     window.show();
     // The first paint of a new window is no part of a reading.
     for (int i = 0; i < 5; ++i) {
@@ -125,7 +125,7 @@ WindowReading windowReading(const QStringList& paths, const QString& programDire
     });
     passes.start();
     const auto start = Clock::now();
-    window.OpenFiles(paths);
+    window.openFiles(paths);
     result.milliseconds = millisecondsSince(start);
     passes.stop();
     return result;
@@ -211,22 +211,22 @@ int main(int argc, char* argv[]) {
                 10 * log.frames, longReading.milliseconds, longReading.passes,
                 longReading.longestGap);
 
-    vantorel::ui::Form1 window(dir.path());
+    vantorel::ui::MainWindow window(dir.path());
     window.show();
-    window.OpenFiles({path});
+    window.openFiles({path});
     QCoreApplication::processEvents();
-    auto* check1 = window.findChild<QCheckBox*>(QStringLiteral("Check1"));
-    const Spread bars = timeEach(50, [&](int i) { window.DrawChart(i % 21); });
-    check1->setChecked(false);
-    const Spread lines = timeEach(50, [&](int i) { window.DrawChart(i % 21); });
-    check1->setChecked(true);
-    std::printf("DrawChart, %d rows: bars mean %.2f ms, worst %.2f ms; line mean %.2f ms, worst "
+    auto* barModeCheck = window.findChild<QCheckBox*>(QStringLiteral("barModeCheck"));
+    const Spread bars = timeEach(50, [&](int i) { window.drawHistory(i % 21); });
+    barModeCheck->setChecked(false);
+    const Spread lines = timeEach(50, [&](int i) { window.drawHistory(i % 21); });
+    barModeCheck->setChecked(true);
+    std::printf("drawHistory, %d rows: bars mean %.2f ms, worst %.2f ms; line mean %.2f ms, worst "
                 "%.2f ms\n",
                 window.historyChart().rowCount(), bars.mean, bars.worst, lines.mean, lines.worst);
 
-    auto* scroll = window.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+    auto* scroll = window.findChild<QScrollBar*>(QStringLiteral("recordScrollBar"));
     const Spread steps = timeEach(5000, [&](int i) { scroll->setValue(1 + (i + 1) % 10000); });
-    std::printf("HScroll1_Change step: mean %.3f ms, worst %.3f ms\n", steps.mean, steps.worst);
+    std::printf("showRecord step: mean %.3f ms, worst %.3f ms\n", steps.mean, steps.worst);
 
     auto model = std::make_unique<vantorel::ui::HexDumpModel>();
     {

@@ -25,7 +25,7 @@ void ensureResources() {
 
 } // namespace
 
-QIcon ApplicationIcon() {
+QIcon applicationIcon() {
     ensureResources();
     QIcon icon;
     for (const int size : std::array{16, 22, 24, 32, 48, 64, 128, 256}) {
@@ -34,7 +34,7 @@ QIcon ApplicationIcon() {
     return icon;
 }
 
-QPixmap SpacecraftPicture() {
+QPixmap spacecraftPicture() {
     ensureResources();
     return QPixmap(u":/vantorel/spacecraft.jpg"_s);
 }

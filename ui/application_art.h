@@ -9,8 +9,8 @@
 namespace vantorel::ui {
 
 // Every size of the icon, for title bars, task bars and window lists.
-QIcon ApplicationIcon();
+QIcon applicationIcon();
 
-QPixmap SpacecraftPicture();
+QPixmap spacecraftPicture();
 
 } // namespace vantorel::ui

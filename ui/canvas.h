@@ -1,6 +1,6 @@
-// Picture2: a hidden drawing canvas with a persistent image, which keeps what
-// is drawn into it until it is drawn over. The window keeps it at the size of
-// its client area, so a snapshot of the client area fits it exactly.
+// A hidden drawing canvas with a persistent image, which keeps what is drawn
+// into it until it is drawn over. The window keeps it at the size of its client
+// area, so a snapshot of the client area fits it exactly.
 #pragma once
 
 #include <QImage>

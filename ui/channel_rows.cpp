@@ -3,6 +3,7 @@
 #include "latin1.h"
 #include "tab_page.h"
 #include "twips.h"
+#include "widget_helpers.h"
 #include "window_style.h"
 
 #include <QGroupBox>
@@ -40,14 +41,10 @@ struct FrameSpec {
 };
 
 constexpr std::array<FrameSpec, 3> Frames{{
-    {u"Frame2", u"EPS", 480, 2175},
-    {u"Frame3", u"Radio", 2760, 1215},
-    {u"Frame4", u"State", 4080, 735},
+    {u"epsFrame", u"EPS", 480, 2175},
+    {u"radioFrame", u"Radio", 2760, 1215},
+    {u"stateFrame", u"State", 4080, 735},
 }};
-
-QString numbered(QStringView name, int channel) {
-    return name + u'(' + QString::number(channel) + u')';
-}
 
 } // namespace
 
@@ -71,24 +68,24 @@ ChannelRows::ChannelRows(TabPage* telemetryPage, QWidget* clientArea)
 
 void ChannelRows::buildRow(int channel, QWidget* parent, int x, int top) {
     auto* option = new QRadioButton(latin1(core::ChannelCatalogue::caption(channel)), parent);
-    option->setObjectName(numbered(u"Option10", channel));
+    option->setObjectName(numberedName(u"channelSelector", channel));
     placeTwips(option, x, top, 1335, 255);
 
     auto* box = new QLineEdit(parent);
-    box->setObjectName(numbered(u"Text10", channel));
+    box->setObjectName(numberedName(u"channelValue", channel));
     placeTwips(box, x + 1440, top, 735, 285);
 
     auto* unit = new QLabel(latin1(core::ChannelCatalogue::unit(channel)), parent);
-    unit->setObjectName(numbered(u"Label10", channel));
+    unit->setObjectName(numberedName(u"channelUnit", channel));
     placeTwips(unit, x + 2280, top, 375, 255);
 
     for (QWidget* widget :
          {static_cast<QWidget*>(option), static_cast<QWidget*>(box), static_cast<QWidget*>(unit)}) {
         keepPlainText(widget);
     }
-    m_options[index(channel)] = option;
-    m_boxes[index(channel)] = box;
-    m_units[index(channel)] = unit;
+    m_selectors[index(channel)] = option;
+    m_valueBoxes[index(channel)] = box;
+    m_unitLabels[index(channel)] = unit;
 
     connect(option, &QRadioButton::toggled, this, [this, channel](bool on) {
         if (on) {
@@ -99,24 +96,24 @@ void ChannelRows::buildRow(int channel, QWidget* parent, int x, int top) {
 
 void ChannelRows::highlight(int channel) {
     for (int i = 0; i < core::ChannelCount; ++i) {
-        QLineEdit* box = Text10(i);
+        QLineEdit* box = valueBox(i);
         QPalette palette = box->palette();
         palette.setColor(QPalette::Base, colourFromBgr(i == channel ? BoxHighlight : BoxWhite));
         box->setPalette(palette);
-        if (i != channel && Option10(i)->isChecked()) {
-            const QSignalBlocker blocker(Option10(i));
+        if (i != channel && selector(i)->isChecked()) {
+            const QSignalBlocker blocker(selector(i));
             // The toolkit refuses to switch off the checked button of an
             // exclusive group, so the group lets go of it for the moment.
-            Option10(i)->setAutoExclusive(false);
-            Option10(i)->setChecked(false);
-            Option10(i)->setAutoExclusive(true);
+            selector(i)->setAutoExclusive(false);
+            selector(i)->setChecked(false);
+            selector(i)->setAutoExclusive(true);
         }
     }
 }
 
 void ChannelRows::switchOn(int channel) {
-    const QSignalBlocker blocker(Option10(channel));
-    Option10(channel)->setChecked(true);
+    const QSignalBlocker blocker(selector(channel));
+    selector(channel)->setChecked(true);
 }
 
 } // namespace vantorel::ui

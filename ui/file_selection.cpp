@@ -33,37 +33,37 @@ std::optional<QStringList> showKissFileDialog(QWidget* parent) {
 }
 
 FileSelection::FileSelection(QWidget* window, core::TelemetryStore& store, core::KissReader& reader,
-                             core::ReaderListener& listener, QString& currentFile, QLabel* Label2,
-                             QAction* openCommand)
+                             core::ReaderListener& listener, QString& currentFile,
+                             QLabel* statusLine, QAction* openCommand)
     : m_window(window)
     , m_store(store)
     , m_reader(reader)
     , m_listener(listener)
     , m_currentFile(currentFile)
-    , m_label2(Label2)
+    , m_statusLine(statusLine)
     , m_openCommand(openCommand) {
 }
 
-void FileSelection::OpenKissFiles() {
+void FileSelection::openKissFiles() {
     if (m_reading) {
         return;
     }
     if (const std::optional<QStringList> picked = m_dialog(m_window)) {
-        m_list5.clear();
+        m_selectedPaths.clear();
         for (const QString& path : *picked) {
-            m_list5.add(path);
+            m_selectedPaths.add(path);
         }
     }
     readList();
 }
 
-void FileSelection::OpenFiles(const QStringList& paths) {
+void FileSelection::openFiles(const QStringList& paths) {
     if (m_reading || paths.isEmpty()) {
         return;
     }
-    m_list5.clear();
+    m_selectedPaths.clear();
     for (const QString& path : paths) {
-        m_list5.add(path);
+        m_selectedPaths.add(path);
     }
     readList();
 }
@@ -72,15 +72,15 @@ void FileSelection::readList() {
     m_reading = true;
     m_openCommand->setEnabled(false);
     m_store.resetCounts();
-    // A copy: List5 is the window's, and a handler run between frames must
+    // A copy: the selection is the window's, and a handler run between frames must
     // not pull the list from under this loop.
-    const QStringList paths = m_list5.paths();
+    const QStringList paths = m_selectedPaths.paths();
     for (const QString& path : paths) {
         if (m_listener.StopRequested()) {
             break;
         }
         m_currentFile = path;
-        m_label2->setText(path);
+        m_statusLine->setText(path);
         QCoreApplication::processEvents();
         if (m_listener.StopRequested()) {
             break;

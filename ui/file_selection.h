@@ -1,11 +1,11 @@
-// The file selection command "Open KISS File" (OpenKissFiles).
+// The file selection command "Open KISS File".
 //
-// The user picks one or more KISS logs; their full paths go into List5, which
+// The user picks one or more KISS logs; their full paths go into the selection, which
 // keeps them sorted with letter case ignored, so the files are read in that
 // order whatever order they were picked in. The counts are reset first (the
 // tables keep their older records above the new counts); then, for each path,
-// CurrentFile and the status line Label2 name it, the window processes its
-// events, and the reader reads it. A cancelled dialog leaves List5 as it was
+// the current file and the status line name it, the window processes its
+// events, and the reader reads it. A cancelled dialog leaves the selection as it was
 // and reads the previous selection again.
 //
 // While a reading runs, "Open KISS File" is disabled so the command cannot
@@ -29,7 +29,7 @@ class TelemetryStore;
 
 namespace vantorel::ui {
 
-// List5: full paths in ascending order, letter case ignored.
+// The selection: full paths in ascending order, letter case ignored.
 class SortedPathList final {
 public:
     void clear() { m_paths.clear(); }
@@ -53,23 +53,23 @@ std::optional<QStringList> showKissFileDialog(QWidget* parent);
 
 class FileSelection final {
 public:
-    // What a reading needs of the window besides the reader: CurrentFile, the
+    // What a reading needs of the window besides the reader: the current file, the
     // status line, the event passes and the stop request of the listener.
     FileSelection(QWidget* window, core::TelemetryStore& store, core::KissReader& reader,
-                  core::ReaderListener& listener, QString& currentFile, QLabel* Label2,
+                  core::ReaderListener& listener, QString& currentFile, QLabel* statusLine,
                   QAction* openCommand);
     Q_DISABLE_COPY_MOVE(FileSelection)
 
     void setDialog(OpenFilesDialog dialog) { m_dialog = std::move(dialog); }
 
-    // The menu command: dialog, then the reading of List5.
-    void OpenKissFiles();
+    // The menu command: dialog, then the reading of the selection.
+    void openKissFiles();
     // The same command for paths given without the dialog (the command line,
     // files dropped onto the window). Ignored while a reading runs.
-    void OpenFiles(const QStringList& paths);
+    void openFiles(const QStringList& paths);
 
     bool isReading() const { return m_reading; }
-    const SortedPathList& List5() const { return m_list5; }
+    const SortedPathList& selectedPaths() const { return m_selectedPaths; }
 
 private:
     void readList();
@@ -79,10 +79,10 @@ private:
     core::KissReader& m_reader;
     core::ReaderListener& m_listener;
     QString& m_currentFile;
-    QLabel* m_label2;
+    QLabel* m_statusLine;
     QAction* m_openCommand;
     OpenFilesDialog m_dialog = showKissFileDialog;
-    SortedPathList m_list5;
+    SortedPathList m_selectedPaths;
     bool m_reading = false;
 };
 

@@ -5,6 +5,7 @@
 #include "custom_plot.h"
 #include "latin1.h"
 #include "twips.h"
+#include "window_style.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -35,7 +36,7 @@ HistoryChart::HistoryChart(QGroupBox* frame, QCustomPlot* chart, QCheckBox* barM
     , m_line(chart->addGraph())
     , m_ticker(new QCPAxisTickerText) {
     m_bars->setWidth(0.8);
-    m_bars->setBrush(QColor(0x4a, 0x7e, 0xbb));
+    m_bars->setBrush(colourFromBgr(ChartBarFill));
     m_line->setLineStyle(QCPGraph::lsLine);
     m_line->setVisible(false);
     m_ticker->setSubTickCount(0);
@@ -82,9 +83,9 @@ QString HistoryChart::labelOf(int row) const {
     return labelText(m_rowLabels[static_cast<std::size_t>(row - 1)], row);
 }
 
-void HistoryChart::DrawChart(int channel) {
+void HistoryChart::draw(int channel) {
     m_barMode = m_barModeBox->isChecked();
-    const int seriesSetting = m_barMode ? BarSeriesSetting : LineSeriesSetting;
+    const int penTwips = m_barMode ? ChartBarPenTwips : ChartLinePenTwips;
 
     const core::ChannelGroup group = core::ChannelCatalogue::groupOf(channel);
     m_frame->setTitle(latin1(core::ChannelCatalogue::caption(channel)) + u"  [" +
@@ -102,8 +103,8 @@ void HistoryChart::DrawChart(int channel) {
     }
 
     const bool antialiased = rows <= AntialiasedRowLimit;
-    QPen pen(m_barMode ? QColor(0x2a, 0x4e, 0x7b) : QColor(0x1f, 0x5f, 0xbf));
-    pen.setWidthF(static_cast<double>(seriesSetting) / TwipsPerPixel);
+    QPen pen(colourFromBgr(m_barMode ? ChartBarOutline : ChartLine));
+    pen.setWidthF(static_cast<double>(penTwips) / TwipsPerPixel);
     QCPAbstractPlottable* shown = m_barMode ? static_cast<QCPAbstractPlottable*>(m_bars) : m_line;
     QCPAbstractPlottable* hidden = m_barMode ? static_cast<QCPAbstractPlottable*>(m_line) : m_bars;
     if (m_barMode) {

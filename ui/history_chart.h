@@ -1,5 +1,5 @@
 // The history chart: the values of one channel over the records of its group,
-// as bars (Check1 checked) or as a line, in the frame Frame1.
+// as bars (the bar mode box checked) or as a line, in the chart's frame.
 //
 // Row r of the chart is slot r of the group's table, labelled with characters
 // 12..19 of the record's timestamp (the time of day), or with r when the
@@ -32,9 +32,6 @@ class HistoryChart final : public QObject {
     Q_OBJECT
 
 public:
-    // Pen widths follow the series setting of each mode, in twips.
-    static constexpr int BarSeriesSetting = 1;
-    static constexpr int LineSeriesSetting = 30;
     // Above this many rows the chart is drawn without antialiasing.
     static constexpr int AntialiasedRowLimit = 500;
 
@@ -42,8 +39,8 @@ public:
                  const core::TelemetryStore& store, char decimalSeparator);
     Q_DISABLE_COPY_MOVE(HistoryChart)
 
-    // Draws the history of the channel anew, in the mode Check1 shows.
-    void DrawChart(int channel);
+    // Draws the history of the channel anew, in the mode the bar mode box shows.
+    void draw(int channel);
 
     // Rows per label and tick above 30 rows: rows / 30 rounded half to even;
     // 0 (automatic spacing) for 30 rows or fewer.

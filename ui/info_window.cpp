@@ -2,12 +2,12 @@
 
 #include "ui/application_art.h"
 #include "ui/twips.h"
+#include "ui/widget_helpers.h"
 #include "ui/window_style.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 
 namespace vantorel::ui {
 
@@ -29,9 +29,8 @@ void makeWhite(QWidget* widget) {
     widget->setAutoFillBackground(true);
 }
 
-QLabel* newLabel(QWidget* parent, const QString& name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
+QLabel* newWhiteLabel(QWidget* parent, const QString& name) {
+    QLabel* label = newLabel(parent, name);
     makeWhite(label);
     return label;
 }
@@ -41,50 +40,47 @@ QLabel* newLabel(QWidget* parent, const QString& name) {
 InfoWindow::InfoWindow()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setObjectName(u"Info"_s);
+    setObjectName(u"infoWindow"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Info"_s);
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(applicationIcon());
     setFont(windowFont());
     makeWhite(this);
     setFixedSize(twips(ClientWidth), twips(ClientHeight));
 
-    Label1 = newLabel(this, u"Label1"_s);
+    m_titleLabel = newWhiteLabel(this, u"titleLabel"_s);
     QFont title = windowFont();
     title.setPixelSize(TitlePixels);
-    Label1->setFont(title);
-    Label1->setText(u"Vantorel  Telemetry Decoder"_s);
-    placeTwips(Label1, 120, 120, 4095, 375);
+    m_titleLabel->setFont(title);
+    m_titleLabel->setText(u"Vantorel  Telemetry Decoder"_s);
+    placeTwips(m_titleLabel, 120, 120, 4095, 375);
 
     auto* frame = new QGroupBox(this);
-    frame->setObjectName(u"Frame1"_s);
+    frame->setObjectName(u"versionFrame"_s);
     makeWhite(frame);
     placeTwips(frame, 120, 1440, 3375, 615);
-    Label2 = newLabel(frame, u"Label2"_s);
-    Label2->setAlignment(Qt::AlignCenter);
-    placeTwips(Label2, 120, 240, 3135, 255);
+    m_versionLabel = newWhiteLabel(frame, u"versionLabel"_s);
+    m_versionLabel->setAlignment(Qt::AlignCenter);
+    placeTwips(m_versionLabel, 120, 240, 3135, 255);
 
-    Label11 = newLabel(this, u"Label11"_s);
-    QFont disclaimer = Label11->font();
+    m_disclaimerLabel = newWhiteLabel(this, u"disclaimerLabel"_s);
+    QFont disclaimer = m_disclaimerLabel->font();
     disclaimer.setFamilies({u"Arial"_s, u"Liberation Sans"_s});
     disclaimer.setStyleHint(QFont::SansSerif);
     disclaimer.setPixelSize(DisclaimerPixels);
-    Label11->setFont(disclaimer);
-    setTextColour(Label11, colourFromBgr(GreyText));
-    Label11->setWordWrap(true);
-    Label11->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    placeTwips(Label11, 120, 2880, 7815, 1215);
+    m_disclaimerLabel->setFont(disclaimer);
+    setTextColour(m_disclaimerLabel, colourFromBgr(GreyText));
+    m_disclaimerLabel->setWordWrap(true);
+    m_disclaimerLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeTwips(m_disclaimerLabel, 120, 2880, 7815, 1215);
 
-    Image1 = newLabel(this, u"Image1"_s);
-    Image1->setPixmap(SpacecraftPicture());
-    Image1->setScaledContents(true);
-    placeTwips(Image1, 4320, 0, 3555, 2745);
+    m_spacecraftPicture = newWhiteLabel(this, u"spacecraftPicture"_s);
+    m_spacecraftPicture->setPixmap(spacecraftPicture());
+    m_spacecraftPicture->setScaledContents(true);
+    placeTwips(m_spacecraftPicture, 4320, 0, 3555, 2745);
 
-    InitInfoWindow();
-
-    if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    showTexts();
+    centreOnScreen(this);
 }
 
 InfoWindow::~InfoWindow() = default;
@@ -105,12 +101,12 @@ QString InfoWindow::disclaimerText() {
            u"NO LIABILITY FOR ANY LOSS OR DAMAGE ARISING FROM ITS USE."_s;
 }
 
-void InfoWindow::InitInfoWindow() {
-    Label2->setText(versionText());
-    Label11->setText(disclaimerText());
+void InfoWindow::showTexts() {
+    m_versionLabel->setText(versionText());
+    m_disclaimerLabel->setText(disclaimerText());
 }
 
-void ShowInfo() {
+void showInfo() {
     if (openWindow.isNull()) {
         openWindow = new InfoWindow;
     }

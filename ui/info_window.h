@@ -2,8 +2,8 @@
 // disclaimer and a picture of the spacecraft.
 //
 // Not modal and without an owner, so the main window stays usable and an open
-// Info window outlives it. There is never more than one: ShowInfo brings an
-// open one to the front. Closing it destroys it; the next ShowInfo builds it
+// Info window outlives it. There is never more than one: showInfo brings an
+// open one to the front. Closing it destroys it; the next showInfo builds it
 // anew. White, fixed size (7935 x 4215 twips of client area), close button only.
 #pragma once
 
@@ -28,16 +28,16 @@ public:
     static QString disclaimerText();
 
 private:
-    void InitInfoWindow();
+    void showTexts();
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label11 = nullptr;
-    QLabel* Image1 = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    QLabel* m_disclaimerLabel = nullptr;
+    QLabel* m_spacecraftPicture = nullptr;
 };
 
 // The command of the menu bar item "Info": creates the window if it does not
 // exist, shows it and brings it to the front; returns at once.
-void ShowInfo();
+void showInfo();
 
 } // namespace vantorel::ui

@@ -16,6 +16,7 @@
 #include "status_page.h"
 #include "tab_page.h"
 #include "twips.h"
+#include "widget_helpers.h"
 #include "window_style.h"
 #include "write_csv_command.h"
 #include "write_tlm_command.h"
@@ -31,7 +32,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -51,16 +51,9 @@ constexpr int FramesPerClockLook = 16;
 constexpr int ClientWidth = 9150;
 constexpr int ClientHeight = 9750;
 
-QLabel* newLabel(QWidget* parent, const char16_t* name, Qt::Alignment alignment = Qt::AlignLeft) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromUtf16(name));
-    label->setAlignment(alignment | Qt::AlignTop);
-    return label;
-}
-
 } // namespace
 
-char Form1::localeDecimalSeparator() {
+char MainWindow::localeDecimalSeparator() {
     const QString point = QLocale().decimalPoint();
     if (point.size() == 1 && point.front().unicode() <= 0xFF) {
         return static_cast<char>(point.front().toLatin1());
@@ -68,14 +61,14 @@ char Form1::localeDecimalSeparator() {
     return '.';
 }
 
-Form1::Form1(const QString& programDirectory)
+MainWindow::MainWindow(const QString& programDirectory)
     : m_programDirectory(programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
                                                     : programDirectory)
     , m_reader(m_store, *this)
     , m_decimalSeparator(localeDecimalSeparator()) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vantorel Telemetry Decoder (QZ9ZQ)"));
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(applicationIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -85,41 +78,45 @@ Form1::Form1(const QString& programDirectory)
     buildMenus();
     buildClientArea();
     connectCommands();
-    InitMainWindow();
+    applySettings();
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    centreOnScreen();
+    centreOnScreen(this);
     m_sinceEventPass.start();
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::buildMenus() {
-    MnuFile = menuBar()->addMenu(QStringLiteral("File"));
-    MnuFile->setObjectName(QStringLiteral("MnuFile"));
-    MnuOpenKissFile = MnuFile->addAction(QStringLiteral("Open KISS File"));
-    MnuOpenKissFile->setObjectName(QStringLiteral("MnuOpenKissFile"));
-    MenuTextFileOpen = MnuFile->addAction(QStringLiteral("Open Text File"));
-    MenuTextFileOpen->setObjectName(QStringLiteral("MenuTextFileOpen"));
-    MenuTextFileOpen->setEnabled(false);
-    MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
-    MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
+void MainWindow::buildMenus() {
+    const auto addAction = [](QMenu* menu, const QString& text, const QString& name) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        return action;
+    };
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    m_openKissFileAction = addAction(m_fileMenu, QStringLiteral("Open KISS File"),
+                                     QStringLiteral("openKissFileAction"));
+    m_openTextFileAction = addAction(m_fileMenu, QStringLiteral("Open Text File"),
+                                     QStringLiteral("openTextFileAction"));
+    m_openTextFileAction->setEnabled(false);
+    m_exitAction = addAction(m_fileMenu, QStringLiteral("Exit"), QStringLiteral("exitAction"));
 
-    MnuTLMFile = menuBar()->addMenu(QStringLiteral("TLM File"));
-    MnuTLMFile->setObjectName(QStringLiteral("MnuTLMFile"));
-    WriteCSVFile = MnuTLMFile->addAction(QStringLiteral("Write CSV File"));
-    WriteCSVFile->setObjectName(QStringLiteral("WriteCSVFile"));
-    WriteTLMFile = MnuTLMFile->addAction(QStringLiteral("Write TLM File"));
-    WriteTLMFile->setObjectName(QStringLiteral("WriteTLMFile"));
+    m_tlmFileMenu = menuBar()->addMenu(QStringLiteral("TLM File"));
+    m_tlmFileMenu->setObjectName(QStringLiteral("tlmFileMenu"));
+    m_writeCsvAction = addAction(m_tlmFileMenu, QStringLiteral("Write CSV File"),
+                                 QStringLiteral("writeCsvAction"));
+    m_writeTlmAction = addAction(m_tlmFileMenu, QStringLiteral("Write TLM File"),
+                                 QStringLiteral("writeTlmAction"));
 
-    MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
-    MnuInfo->setObjectName(QStringLiteral("MnuInfo"));
+    m_infoAction = menuBar()->addAction(QStringLiteral("Info"));
+    m_infoAction->setObjectName(QStringLiteral("infoAction"));
 }
 
-void Form1::buildClientArea() {
+void MainWindow::buildClientArea() {
     m_clientArea = new QWidget(this);
-    m_clientArea->setObjectName(QStringLiteral("ClientArea"));
+    m_clientArea->setObjectName(QStringLiteral("clientArea"));
     m_clientArea->setFixedSize(twips(ClientWidth), twips(ClientHeight));
     QPalette background = m_clientArea->palette();
     background.setColor(QPalette::Window, colourFromBgr(WindowBackground));
@@ -128,151 +125,171 @@ void Form1::buildClientArea() {
     m_clientArea->installEventFilter(this);
     setCentralWidget(m_clientArea);
 
-    SSTab1 = new QTabWidget(m_clientArea);
-    SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    placeTwips(SSTab1, 120, 120, 8895, 4935);
+    buildTabs();
+    buildRecordLabels();
+    buildChart();
+    buildBottomRow();
 
-    auto* telemetry = new TabPage(SSTab1, QStringLiteral("Telemetry"));
-    m_rows = new ChannelRows(telemetry, m_clientArea);
-    Label5 = newLabel(telemetry, u"Label5");
-    setBold(Label5);
-    telemetry->placeTwips(Label5, 5280, 5640, 3375, 255);
+    m_canvas = new Canvas(m_clientArea);
+    m_canvas->setObjectName(QStringLiteral("canvas"));
+    placeTwips(m_canvas, 12360, 360, 735, 375);
 
-    auto* status = new TabPage(SSTab1, QStringLiteral("Status"));
-    m_statusPage = std::make_unique<StatusPage>(status);
-
-    auto* hexdump = new TabPage(SSTab1, QStringLiteral("Hexdump"));
-    m_hexDump = new HexDumpModel(this);
-    List4 = new QListView(hexdump);
-    List4->setObjectName(QStringLiteral("List4"));
-    List4->setFont(fixedPitchFont());
-    List4->setUniformItemSizes(true);
-    List4->setTextElideMode(Qt::ElideNone);
-    List4->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    List4->setModel(m_hexDump);
-    hexdump->placeTwips(List4, 120, 600, 8655, 3000);
-    Label1 = newLabel(hexdump, u"Label1", Qt::AlignRight);
-    hexdump->placeTwips(Label1, 7920, 3720, 735, 255);
-    SSTab1->setCurrentIndex(0);
-
-    Label6 = newLabel(m_clientArea, u"Label6");
-    setBold(Label6);
-    placeTwips(Label6, 120, 5160, 5535, 255);
-    Label3 = newLabel(m_clientArea, u"Label3", Qt::AlignRight);
-    placeTwips(Label3, 5760, 5160, 3255, 255);
-
-    Frame1 = new QGroupBox(m_clientArea);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    setCaptionStyle(Frame1, colourFromBgr(GreyText));
-    placeTwips(Frame1, 120, 5520, 8895, 3735);
-    MSChart1 = new QCustomPlot(Frame1);
-    MSChart1->setObjectName(QStringLiteral("MSChart1"));
-    MSChart1->setToolTip(QStringLiteral("graphical value"));
-    keepPlainText(MSChart1);
-    placeTwips(MSChart1, 120, 240, 8655, 3375);
-    Check1 = new QCheckBox(QStringLiteral("B"), Frame1);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setChecked(true);
-    // The box is narrow; a tight gap keeps its caption in view.
-    Check1->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
-    keepPlainText(Check1);
-    placeTwips(Check1, 8280, 3360, 375, 255);
-    Check1->raise();
-
-    Command1 = new QPushButton(QStringLiteral("S"), m_clientArea);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    placeTwips(Command1, 120, 9360, 375, 255);
-    Label2 = newLabel(m_clientArea, u"Label2");
-    setTextColour(Label2, colourFromBgr(GreyText));
-    placeTwips(Label2, 600, 9360, 6375, 255);
-    Label9 = newLabel(m_clientArea, u"Label9", Qt::AlignRight);
-    placeTwips(Label9, 7200, 9360, 735, 255);
-    HScroll1 = new QScrollBar(Qt::Horizontal, m_clientArea);
-    HScroll1->setObjectName(QStringLiteral("HScroll1"));
-    HScroll1->setRange(1, 32767);
-    HScroll1->setValue(1);
-    HScroll1->setSingleStep(1);
-    HScroll1->setPageStep(1);
-    // Positions passed while the thumb is dragged are not shown.
-    HScroll1->setTracking(false);
-    placeTwips(HScroll1, 8040, 9360, 975, 255);
-
-    Picture2 = new Canvas(m_clientArea);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    placeTwips(Picture2, 12360, 360, 735, 375);
-
-    m_chart = new HistoryChart(Frame1, MSChart1, Check1, m_store, m_decimalSeparator);
-    m_display = std::make_unique<RecordDisplay>(m_store, m_selectedChannel, *m_rows, *m_chart,
-                                                HScroll1, Label9, Label6, m_decimalSeparator);
+    m_historyChart =
+        new HistoryChart(m_chartFrame, m_chart, m_barModeCheck, m_store, m_decimalSeparator);
+    m_recordDisplay =
+        std::make_unique<RecordDisplay>(m_store, m_selectedChannel, *m_channelRows, *m_historyChart,
+                                        RecordDisplay::Widgets{.scrollBar = m_recordScrollBar,
+                                                               .recordCounter = m_recordCounter,
+                                                               .recordTime = m_recordTimeLabel},
+                                        m_decimalSeparator);
     m_fileSelection = std::make_unique<FileSelection>(this, m_store, m_reader, *this, m_currentFile,
-                                                      Label2, MnuOpenKissFile);
+                                                      m_statusLine, m_openKissFileAction);
+}
+
+// The tab control with its pages "Telemetry", "Status" and "Hexdump".
+void MainWindow::buildTabs() {
+    m_tabs = new QTabWidget(m_clientArea);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    placeTwips(m_tabs, 120, 120, 8895, 4935);
+
+    auto* telemetry = new TabPage(m_tabs, QStringLiteral("Telemetry"));
+    m_channelRows = new ChannelRows(telemetry, m_clientArea);
+    m_timestampLabel =
+        newLabel(telemetry, QStringLiteral("timestampLabel"), Qt::AlignLeft | Qt::AlignTop);
+    setBold(m_timestampLabel);
+    telemetry->placeTwips(m_timestampLabel, 5280, 5640, 3375, 255);
+
+    buildStatusPage(new TabPage(m_tabs, QStringLiteral("Status")));
+
+    auto* hexdump = new TabPage(m_tabs, QStringLiteral("Hexdump"));
+    m_hexDump = new HexDumpModel(this);
+    m_hexDumpView = new QListView(hexdump);
+    m_hexDumpView->setObjectName(QStringLiteral("hexDumpView"));
+    m_hexDumpView->setFont(fixedPitchFont());
+    m_hexDumpView->setUniformItemSizes(true);
+    m_hexDumpView->setTextElideMode(Qt::ElideNone);
+    m_hexDumpView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_hexDumpView->setModel(m_hexDump);
+    hexdump->placeTwips(m_hexDumpView, 120, 600, 8655, 3000);
+    m_lineCountLabel =
+        newLabel(hexdump, QStringLiteral("lineCountLabel"), Qt::AlignRight | Qt::AlignTop);
+    hexdump->placeTwips(m_lineCountLabel, 7920, 3720, 735, 255);
+    m_tabs->setCurrentIndex(0);
+}
+
+// The selected record's time and the counts, between the tabs and the chart.
+void MainWindow::buildRecordLabels() {
+    m_recordTimeLabel =
+        newLabel(m_clientArea, QStringLiteral("recordTimeLabel"), Qt::AlignLeft | Qt::AlignTop);
+    setBold(m_recordTimeLabel);
+    placeTwips(m_recordTimeLabel, 120, 5160, 5535, 255);
+    m_countsLabel =
+        newLabel(m_clientArea, QStringLiteral("countsLabel"), Qt::AlignRight | Qt::AlignTop);
+    placeTwips(m_countsLabel, 5760, 5160, 3255, 255);
+}
+
+void MainWindow::buildChart() {
+    m_chartFrame = new QGroupBox(m_clientArea);
+    m_chartFrame->setObjectName(QStringLiteral("chartFrame"));
+    setCaptionStyle(m_chartFrame, colourFromBgr(GreyText));
+    placeTwips(m_chartFrame, 120, 5520, 8895, 3735);
+    m_chart = new QCustomPlot(m_chartFrame);
+    m_chart->setObjectName(QStringLiteral("chart"));
+    m_chart->setToolTip(QStringLiteral("graphical value"));
+    keepPlainText(m_chart);
+    placeTwips(m_chart, 120, 240, 8655, 3375);
+    m_barModeCheck = new QCheckBox(QStringLiteral("B"), m_chartFrame);
+    m_barModeCheck->setObjectName(QStringLiteral("barModeCheck"));
+    m_barModeCheck->setChecked(true);
+    // The box is narrow; a tight gap keeps its caption in view.
+    m_barModeCheck->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
+    keepPlainText(m_barModeCheck);
+    placeTwips(m_barModeCheck, 8280, 3360, 375, 255);
+    m_barModeCheck->raise();
+}
+
+// The snapshot button, the status line, the record counter and the record
+// scroll bar along the lower edge.
+void MainWindow::buildBottomRow() {
+    m_snapshotButton = new QPushButton(QStringLiteral("S"), m_clientArea);
+    m_snapshotButton->setObjectName(QStringLiteral("snapshotButton"));
+    placeTwips(m_snapshotButton, 120, 9360, 375, 255);
+    m_statusLine =
+        newLabel(m_clientArea, QStringLiteral("statusLine"), Qt::AlignLeft | Qt::AlignTop);
+    setTextColour(m_statusLine, colourFromBgr(GreyText));
+    placeTwips(m_statusLine, 600, 9360, 6375, 255);
+    m_recordCounter =
+        newLabel(m_clientArea, QStringLiteral("recordCounter"), Qt::AlignRight | Qt::AlignTop);
+    placeTwips(m_recordCounter, 7200, 9360, 735, 255);
+    m_recordScrollBar = new QScrollBar(Qt::Horizontal, m_clientArea);
+    m_recordScrollBar->setObjectName(QStringLiteral("recordScrollBar"));
+    m_recordScrollBar->setRange(1, 32767);
+    m_recordScrollBar->setValue(1);
+    m_recordScrollBar->setSingleStep(1);
+    m_recordScrollBar->setPageStep(1);
+    // Positions passed while the thumb is dragged are not shown.
+    m_recordScrollBar->setTracking(false);
+    placeTwips(m_recordScrollBar, 8040, 9360, 975, 255);
 }
 
 // Every command of the menus and buttons is connected here.
-void Form1::connectCommands() {
-    connect(MnuOpenKissFile, &QAction::triggered, this, &Form1::OpenKissFiles);
-    connect(MenuFileExit, &QAction::triggered, this, &Form1::ExitProgram);
-    connect(m_rows, &ChannelRows::channelChosen, this, &Form1::Option10_Click);
-    connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
-    connect(Check1, &QCheckBox::clicked, this, [this] { DrawChart(m_selectedChannel); });
-    connect(WriteCSVFile, &QAction::triggered, this, [this] { WriteCsvFile(*this); });
-    connect(WriteTLMFile, &QAction::triggered, this, [this] { WriteTlmFile(*this); });
-    connect(MnuInfo, &QAction::triggered, this, [] { ShowInfo(); });
-    connect(Command1, &QPushButton::clicked, new SnapshotCommand(*this),
-            &SnapshotCommand::SaveSnapshot);
+void MainWindow::connectCommands() {
+    connect(m_openKissFileAction, &QAction::triggered, this, &MainWindow::openKissFiles);
+    connect(m_exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(m_channelRows, &ChannelRows::channelChosen, this, &MainWindow::selectChannel);
+    connect(m_recordScrollBar, &QScrollBar::valueChanged, this, &MainWindow::showRecord);
+    connect(m_barModeCheck, &QCheckBox::clicked, this, [this] { drawHistory(m_selectedChannel); });
+    connect(m_writeCsvAction, &QAction::triggered, this, [this] { writeCsvFile(*this); });
+    connect(m_writeTlmAction, &QAction::triggered, this, [this] { writeTlmFile(*this); });
+    connect(m_infoAction, &QAction::triggered, this, [] { showInfo(); });
+    connect(m_snapshotButton, &QPushButton::clicked, new SnapshotCommand(*this),
+            &SnapshotCommand::saveSnapshot);
 }
 
-void Form1::InitMainWindow() {
+void MainWindow::applySettings() {
     m_imageDirectory = m_programDirectory + u'/';
     const ConfSettings settings = readConfIni(m_programDirectory + u"/conf.ini");
     if (settings.imageDirectory) {
         m_imageDirectory = *settings.imageDirectory;
     }
     if (settings.showSnapshotButton) {
-        Command1->setVisible(*settings.showSnapshotButton);
+        m_snapshotButton->setVisible(*settings.showSnapshotButton);
     }
-    Picture2->hide();
-    Picture2->fit(m_clientArea->size());
+    m_canvas->hide();
+    fitCanvas();
 }
 
-void Form1::FitCanvas() {
-    Picture2->fit(m_clientArea->size());
+void MainWindow::fitCanvas() {
+    m_canvas->fit(m_clientArea->size());
 }
 
-void Form1::centreOnScreen() {
-    if (const QScreen* screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - rect().center());
-    }
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_clientArea && event->type() == QEvent::Resize) {
-        FitCanvas();
+        fitCanvas();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Form1::ExitProgram() {
+void MainWindow::exitProgram() {
     m_stopRequested = true;
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A reading in progress ends after its current frame and unwinds before
     // the program does.
     m_stopRequested = true;
     event->accept();
 }
 
-void Form1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!isReading() && event->mimeData()->hasUrls()) {
         event->acceptProposedAction();
     }
 }
 
-void Form1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
@@ -284,47 +301,47 @@ void Form1::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     // Read once the drop has completed, not inside the drag and drop exchange.
-    QTimer::singleShot(0, this, [this, paths] { OpenFiles(paths); });
+    QTimer::singleShot(0, this, [this, paths] { openFiles(paths); });
 }
 
-void Form1::OpenKissFiles() {
-    m_fileSelection->OpenKissFiles();
+void MainWindow::openKissFiles() {
+    m_fileSelection->openKissFiles();
 }
 
-void Form1::OpenFiles(const QStringList& paths) {
-    m_fileSelection->OpenFiles(paths);
+void MainWindow::openFiles(const QStringList& paths) {
+    m_fileSelection->openFiles(paths);
 }
 
-bool Form1::isReading() const {
+bool MainWindow::isReading() const {
     return m_fileSelection->isReading();
 }
 
-void Form1::Option10_Click(int k) {
-    m_display->Option10_Click(k);
+void MainWindow::selectChannel(int channel) {
+    m_recordDisplay->selectChannel(channel);
 }
 
-void Form1::HScroll1_Change() {
-    m_display->HScroll1_Change();
+void MainWindow::showRecord() {
+    m_recordDisplay->showRecord();
 }
 
-void Form1::DrawChart(int k) {
-    m_chart->DrawChart(k);
+void MainWindow::drawHistory(int channel) {
+    m_historyChart->draw(channel);
 }
 
-void Form1::ShowTimestamp(std::string_view timestamp) {
+void MainWindow::ShowTimestamp(std::string_view timestamp) {
     m_pendingTimestamp = std::string(timestamp);
 }
 
-void Form1::AddHexDumpLine(std::string_view line) {
+void MainWindow::AddHexDumpLine(std::string_view line) {
     m_hexDump->append(line);
     m_pendingLines = true;
 }
 
-void Form1::ShowCounts(std::string_view /*countsText*/) {
+void MainWindow::ShowCounts(std::string_view /*countsText*/) {
     m_countsPending = true;
 }
 
-void Form1::YieldToEvents() {
+void MainWindow::YieldToEvents() {
     if (++m_framesSinceClock < FramesPerClockLook) {
         return;
     }
@@ -334,68 +351,68 @@ void Form1::YieldToEvents() {
     }
 }
 
-void Form1::eventPass() {
+void MainWindow::eventPass() {
     applyPendingTexts();
     QCoreApplication::processEvents();
     m_sinceEventPass.restart();
 }
 
-void Form1::applyPendingTexts() {
+void MainWindow::applyPendingTexts() {
     if (m_pendingLines) {
         m_hexDump->announceNewLines();
-        Label1->setText(QString::number(m_hexDump->lineCount()));
+        m_lineCountLabel->setText(QString::number(m_hexDump->lineCount()));
         m_pendingLines = false;
     }
     if (m_countsPending) {
-        Label3->setText(latin1(m_store.countsText()));
+        m_countsLabel->setText(latin1(m_store.countsText()));
         m_countsPending = false;
     }
     if (m_pendingTimestamp) {
-        Label5->setText(latin1(*m_pendingTimestamp));
+        m_timestampLabel->setText(latin1(*m_pendingTimestamp));
         m_pendingTimestamp.reset();
     }
 }
 
-void Form1::FileFinished() {
+void MainWindow::FileFinished() {
     applyPendingTexts();
     if (m_stopRequested) {
         return;
     }
-    m_rows->switchOn(6);
-    Option10_Click(6);
-    HScroll1_Change();
+    m_channelRows->switchOn(6);
+    selectChannel(6);
+    showRecord();
 }
 
-void Form1::ShowMessage(std::string_view text) {
+void MainWindow::ShowMessage(std::string_view text) {
     showMessageBox(this, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-QString Form1::statusLine() const {
-    return Label2->text();
+QString MainWindow::statusLine() const {
+    return m_statusLine->text();
 }
 
-void Form1::setStatusLine(const QString& text) {
-    Label2->setText(text);
+void MainWindow::setStatusLine(const QString& text) {
+    m_statusLine->setText(text);
 }
 
-QString Form1::channelCaption(int i) const {
-    return m_rows->Option10(i)->text();
+QString MainWindow::channelCaption(int i) const {
+    return m_channelRows->selector(i)->text();
 }
 
-QString Form1::channelValueText(int i) const {
-    return m_rows->Text10(i)->text();
+QString MainWindow::channelValueText(int i) const {
+    return m_channelRows->valueBox(i)->text();
 }
 
-QString Form1::channelUnit(int i) const {
-    return m_rows->Label10(i)->text();
+QString MainWindow::channelUnit(int i) const {
+    return m_channelRows->unitLabel(i)->text();
 }
 
-QWidget* Form1::clientArea() const {
+QWidget* MainWindow::clientArea() const {
     return m_clientArea;
 }
 
-QImage& Form1::canvasImage() {
-    return Picture2->image();
+QImage& MainWindow::canvasImage() {
+    return m_canvas->image();
 }
 
 } // namespace vantorel::ui

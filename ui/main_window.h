@@ -1,15 +1,15 @@
-// Form1, the main window: the client area of 610 x 650 pixels with the tab
-// control (channel rows, status indicators, hex dump), the record labels, the
-// history chart, the scroll bar and the snapshot button, under the menus that
+// The main window: the client area of 610 x 650 pixels with the tab control
+// (channel rows, status indicators, hex dump), the record labels, the history
+// chart, the record scroll bar and the snapshot button, under the menus that
 // start the commands.
 //
 // The window owns the record store, the KISS reader and the state the commands
-// share (CurrentFile, SelectedChannel, ImageDirectory), and it is the reader's
-// listener. A reading hands control to the event loop between frames, so the
-// user can work while it runs; the texts a reading changes (hex dump, counts,
-// timestamp, line count) are brought up to date before every event pass, so
-// whatever runs in that pass sees them exactly as they stand after the last
-// frame.
+// share (the current file, the selected channel, the image directory), and it
+// is the reader's listener. A reading hands control to the event loop between
+// frames, so the user can work while it runs; the texts a reading changes (hex
+// dump, counts, timestamp, line count) are brought up to date before every
+// event pass, so whatever runs in that pass sees them exactly as they stand
+// after the last frame.
 #pragma once
 
 #include "core/kiss_reader.h"
@@ -43,9 +43,8 @@ class FileSelection;
 class HexDumpModel;
 class HistoryChart;
 class RecordDisplay;
-class StatusPage;
 
-class Form1 final : public QMainWindow, public core::ReaderListener {
+class MainWindow final : public QMainWindow, public core::ReaderListener {
     Q_OBJECT
 
 public:
@@ -54,9 +53,9 @@ public:
 
     // programDirectory is where conf.ini is looked for and the default image
     // directory; empty means the directory that holds the program.
-    explicit Form1(const QString& programDirectory = {});
-    Q_DISABLE_COPY_MOVE(Form1)
-    ~Form1() override;
+    explicit MainWindow(const QString& programDirectory = {});
+    Q_DISABLE_COPY_MOVE(MainWindow)
+    ~MainWindow() override;
 
     // ReaderListener
     void ShowTimestamp(std::string_view timestamp) override;
@@ -68,37 +67,37 @@ public:
     bool StopRequested() const override { return m_stopRequested; }
 
     // Commands and handlers.
-    void OpenKissFiles();
+    void openKissFiles();
     // Reads the files as one selection, as "Open KISS File" does after its
     // dialog; ignored while a reading runs.
-    void OpenFiles(const QStringList& paths);
-    void ExitProgram();
-    void Option10_Click(int k);
-    void HScroll1_Change();
-    void DrawChart(int k);
+    void openFiles(const QStringList& paths);
+    void exitProgram();
+    void selectChannel(int channel);
+    // Shows the records at the scroll bar's position.
+    void showRecord();
+    void drawHistory(int channel);
 
     // What the commands share.
     const core::TelemetryStore& store() const { return m_store; }
-    const QString& CurrentFile() const { return m_currentFile; }
-    const QString& ImageDirectory() const { return m_imageDirectory; }
-    std::int16_t SelectedChannel() const { return m_selectedChannel; }
+    const QString& currentFile() const { return m_currentFile; }
+    const QString& imageDirectory() const { return m_imageDirectory; }
+    std::int16_t selectedChannel() const { return m_selectedChannel; }
     char decimalSeparator() const { return m_decimalSeparator; }
     bool isReading() const;
 
-    // The status line Label2.
     QString statusLine() const;
     void setStatusLine(const QString& text);
-    // The texts of channel i's row: caption (Option10), value (Text10), unit (Label10).
+    // The texts of channel i's row: caption, value box and unit.
     QString channelCaption(int i) const;
     QString channelValueText(int i) const;
     QString channelUnit(int i) const;
-    // The client area, which snapshots capture, and Picture2's image.
+    // The client area, which snapshots capture, and the hidden canvas's image.
     QWidget* clientArea() const;
     QImage& canvasImage();
 
     FileSelection& fileSelection() { return *m_fileSelection; }
     const HexDumpModel& hexDump() const { return *m_hexDump; }
-    const HistoryChart& historyChart() const { return *m_chart; }
+    const HistoryChart& historyChart() const { return *m_historyChart; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,10 +108,13 @@ protected:
 private:
     void buildMenus();
     void buildClientArea();
+    void buildTabs();
+    void buildRecordLabels();
+    void buildChart();
+    void buildBottomRow();
     void connectCommands();
-    void InitMainWindow();
-    void FitCanvas();
-    void centreOnScreen();
+    void applySettings();
+    void fitCanvas();
     void applyPendingTexts();
     void eventPass();
 
@@ -128,43 +130,42 @@ private:
     QElapsedTimer m_sinceEventPass;
     int m_framesSinceClock = 0;
     std::optional<std::string> m_pendingTimestamp;
-    // The decoder's counts text is always the store's own; Label3 takes it from
-    // the store at the next pass instead of a copy per frame.
+    // The decoder's counts text is always the store's own; the counts label
+    // takes it from the store at the next pass instead of a copy per frame.
     bool m_countsPending = false;
     bool m_pendingLines = false;
 
     // Menus.
-    QMenu* MnuFile = nullptr;
-    QAction* MnuOpenKissFile = nullptr;
-    QAction* MenuTextFileOpen = nullptr;
-    QAction* MenuFileExit = nullptr;
-    QMenu* MnuTLMFile = nullptr;
-    QAction* WriteCSVFile = nullptr;
-    QAction* WriteTLMFile = nullptr;
-    QAction* MnuInfo = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_openKissFileAction = nullptr;
+    QAction* m_openTextFileAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QMenu* m_tlmFileMenu = nullptr;
+    QAction* m_writeCsvAction = nullptr;
+    QAction* m_writeTlmAction = nullptr;
+    QAction* m_infoAction = nullptr;
 
     // Client area.
     QWidget* m_clientArea = nullptr;
-    QTabWidget* SSTab1 = nullptr;
-    QLabel* Label5 = nullptr;
-    QListView* List4 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label3 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QCustomPlot* MSChart1 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label9 = nullptr;
-    QScrollBar* HScroll1 = nullptr;
-    Canvas* Picture2 = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QLabel* m_timestampLabel = nullptr;
+    QListView* m_hexDumpView = nullptr;
+    QLabel* m_lineCountLabel = nullptr;
+    QLabel* m_recordTimeLabel = nullptr;
+    QLabel* m_countsLabel = nullptr;
+    QGroupBox* m_chartFrame = nullptr;
+    QCustomPlot* m_chart = nullptr;
+    QCheckBox* m_barModeCheck = nullptr;
+    QPushButton* m_snapshotButton = nullptr;
+    QLabel* m_statusLine = nullptr;
+    QLabel* m_recordCounter = nullptr;
+    QScrollBar* m_recordScrollBar = nullptr;
+    Canvas* m_canvas = nullptr;
 
     HexDumpModel* m_hexDump = nullptr;
-    ChannelRows* m_rows = nullptr;
-    std::unique_ptr<StatusPage> m_statusPage;
-    HistoryChart* m_chart = nullptr;
-    std::unique_ptr<RecordDisplay> m_display;
+    ChannelRows* m_channelRows = nullptr;
+    HistoryChart* m_historyChart = nullptr;
+    std::unique_ptr<RecordDisplay> m_recordDisplay;
     std::unique_ptr<FileSelection> m_fileSelection;
 };
 

@@ -22,54 +22,52 @@ QString positionText(int position, const core::TelemetryStore& store, core::Chan
 } // namespace
 
 RecordDisplay::RecordDisplay(const core::TelemetryStore& store, std::int16_t& selectedChannel,
-                             ChannelRows& rows, HistoryChart& chart, QScrollBar* HScroll1,
-                             QLabel* Label9, QLabel* Label6, char decimalSeparator)
+                             ChannelRows& rows, HistoryChart& chart, const Widgets& widgets,
+                             char decimalSeparator)
     : m_store(store)
     , m_selectedChannel(selectedChannel)
     , m_rows(rows)
     , m_chart(chart)
-    , m_scroll(HScroll1)
-    , m_label9(Label9)
-    , m_label6(Label6)
+    , m_widgets(widgets)
     , m_decimalSeparator(decimalSeparator) {
 }
 
-void RecordDisplay::Option10_Click(int k) {
-    m_selectedChannel = static_cast<std::int16_t>(k);
-    const core::ChannelGroup group = core::ChannelCatalogue::groupOf(k);
+void RecordDisplay::selectChannel(int channel) {
+    m_selectedChannel = static_cast<std::int16_t>(channel);
+    const core::ChannelGroup group = core::ChannelCatalogue::groupOf(channel);
 
     // A change of position shows the record at once; a selection at position 1
-    // shows it too, so Label6 never keeps the time of another group's record.
-    if (m_scroll->value() != 1) {
-        m_scroll->setValue(1);
+    // shows it too, so the record time never keeps the time of another group's record.
+    if (m_widgets.scrollBar->value() != 1) {
+        m_widgets.scrollBar->setValue(1);
     } else {
-        HScroll1_Change();
+        showRecord();
     }
     // The scroll bar would lower its minimum to follow a maximum of 0.
-    m_scroll->setMaximum(std::max(1, m_store.count(group)));
+    m_widgets.scrollBar->setMaximum(std::max(1, m_store.count(group)));
 
-    m_label9->setText(positionText(m_scroll->value(), m_store, group));
-    m_rows.highlight(k);
-    m_chart.DrawChart(k);
+    m_widgets.recordCounter->setText(positionText(m_widgets.scrollBar->value(), m_store, group));
+    m_rows.highlight(channel);
+    m_chart.draw(channel);
 }
 
-void RecordDisplay::HScroll1_Change() {
-    const int position = m_scroll->value();
+void RecordDisplay::showRecord() {
+    const int position = m_widgets.scrollBar->value();
     const core::ChannelGroup selectedGroup = core::ChannelCatalogue::groupOf(m_selectedChannel);
-    m_label9->setText(positionText(position, m_store, selectedGroup));
+    m_widgets.recordCounter->setText(positionText(position, m_store, selectedGroup));
     // Before the first selection the range reaches 32767, beyond the tables'
-    // last slot: such a position keeps Label6 and the boxes as they are.
+    // last slot: such a position keeps the record time and the boxes as they are.
     if (position < 0 || position > core::TelemetryStore::Capacity) {
         return;
     }
-    m_label6->setText(latin1(m_store.record(selectedGroup, position).timestamp));
+    m_widgets.recordTime->setText(latin1(m_store.record(selectedGroup, position).timestamp));
     for (int i = 0; i < core::ChannelCount; ++i) {
         const core::ChannelGroup group = core::ChannelCatalogue::groupOf(i);
         const double value = m_store.record(group, position).values[static_cast<std::size_t>(i)];
         const std::string text = group == core::ChannelGroup::Radio
                                      ? core::TwoDecimalText(value, m_decimalSeparator)
                                      : core::PlainDecimalText(value, m_decimalSeparator);
-        m_rows.Text10(i)->setText(latin1(text));
+        m_rows.valueBox(i)->setText(latin1(text));
     }
 }
 

@@ -11,7 +11,7 @@ namespace vantorel::ui {
 
 using namespace Qt::StringLiterals;
 
-SnapshotCommand::SnapshotCommand(Form1& window)
+SnapshotCommand::SnapshotCommand(MainWindow& window)
     : QObject(&window)
     , m_window(window)
     , m_today([] { return QDate::currentDate(); })
@@ -27,7 +27,7 @@ void SnapshotCommand::setProgramDirectory(const QString& directory) {
     m_launcher.setApplicationDirectory(directory);
 }
 
-void SnapshotCommand::SaveSnapshot() {
+void SnapshotCommand::saveSnapshot() {
     // The capture comes first, so the picture shows the status line as it was
     // before the click.
     QImage& canvas = m_window.canvasImage();
@@ -37,7 +37,7 @@ void SnapshotCommand::SaveSnapshot() {
                                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
 
-    const QString bmpPath = exports::SnapshotPath(m_window.ImageDirectory(), m_today());
+    const QString bmpPath = exports::SnapshotPath(m_window.imageDirectory(), m_today());
     const auto saved = exports::SaveSnapshotBitmap(canvas, bmpPath);
     if (!saved.ok) {
         m_window.setStatusLine(bmpPath + u" could not be saved: "_s + saved.reason);

@@ -1,5 +1,5 @@
-// The snapshot button Command1: the client area as a BMP in the image
-// directory, then converted to a PNG by nconvert.
+// The snapshot button: the client area as a BMP in the image directory, then
+// converted to a PNG by nconvert.
 //
 // Status line: "<bmp> saved" once the BMP is written; "<png> converted and
 // saved" only after the converter has exited with 0 and the PNG exists (the
@@ -19,7 +19,7 @@
 
 namespace vantorel::ui {
 
-class Form1;
+class MainWindow;
 
 class SnapshotCommand final : public QObject {
     Q_OBJECT
@@ -27,11 +27,11 @@ class SnapshotCommand final : public QObject {
 public:
     // A child of window, living as long as it; the converter is looked for in
     // the program's own directory, then on PATH.
-    explicit SnapshotCommand(Form1& window);
+    explicit SnapshotCommand(MainWindow& window);
     Q_DISABLE_COPY_MOVE(SnapshotCommand)
     ~SnapshotCommand() override;
 
-    void SaveSnapshot();
+    void saveSnapshot();
 
     // Seams for tests: the day the snapshot is named after, and the directory
     // searched for the converter before PATH.
@@ -41,7 +41,7 @@ public:
 private:
     void conversionFinished(const QString& bmpPath, int exitCode, QProcess::ExitStatus exitStatus);
 
-    Form1& m_window;
+    MainWindow& m_window;
     std::function<QDate()> m_today;
     exports::ConverterLauncher m_launcher;
 };

@@ -1,17 +1,23 @@
 #include "status_page.h"
 
 #include "tab_page.h"
+#include "widget_helpers.h"
 #include "window_style.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
+#include <array>
+#include <utility>
+
 namespace vantorel::ui {
 
 namespace {
 
-constexpr std::array<const char16_t*, StatusPage::IndicatorCount> IndicatorTexts{
+constexpr int StatusIndicatorCount = 31;
+
+constexpr std::array<const char16_t*, StatusIndicatorCount> IndicatorTexts{
     u"Override Beacon is active",
     u"CubeSense is powered",
     u"CubeAim 3v3 is powered",
@@ -59,43 +65,36 @@ std::pair<int, int> textSize(int i) {
     return {3615, 255};
 }
 
-QString numbered(QStringView name, int i) {
-    return name + u'(' + QString::number(i) + u')';
-}
-
 } // namespace
 
-StatusPage::StatusPage(TabPage* page) {
-    for (int i = 0; i < IndicatorCount; ++i) {
+void buildStatusPage(TabPage* page) {
+    for (int i = 0; i < StatusIndicatorCount; ++i) {
         const bool first = i < 15;
         const int top = 600 + 240 * (first ? i : i - 15);
 
         auto* mark = new QFrame(page);
-        mark->setObjectName(numbered(u"Shape1", i));
+        mark->setObjectName(numberedName(u"indicatorMark", i));
         mark->setFrameStyle(QFrame::Box | QFrame::Plain);
         mark->setLineWidth(1);
         page->placeTwips(mark, first ? 240 : 4080, top, 255, 135);
 
         auto* text =
             new QLabel(QString::fromUtf16(IndicatorTexts[static_cast<std::size_t>(i)]), page);
-        text->setObjectName(numbered(u"Label4", i));
+        text->setObjectName(numberedName(u"indicatorText", i));
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setWordWrap(i == 14);
         const auto [width, height] = textSize(i);
         page->placeTwips(text, first ? 600 : 4440, top, width, height);
-
-        m_marks[static_cast<std::size_t>(i)] = mark;
-        m_texts[static_cast<std::size_t>(i)] = text;
     }
 
-    m_command2 = new QPushButton(QStringLiteral("save"), page);
-    m_command2->setObjectName(QStringLiteral("Command2"));
-    page->placeTwips(m_command2, 120, 6360, 735, 375);
+    auto* saveButton = new QPushButton(QStringLiteral("save"), page);
+    saveButton->setObjectName(QStringLiteral("statusSaveButton"));
+    page->placeTwips(saveButton, 120, 6360, 735, 375);
 
-    m_label11 = new QLabel(page);
-    m_label11->setObjectName(QStringLiteral("Label11"));
-    setTextColour(m_label11, colourFromBgr(GreyText));
-    page->placeTwips(m_label11, 8160, 6480, 615, 255);
+    auto* spareLabel = new QLabel(page);
+    spareLabel->setObjectName(QStringLiteral("statusSpareLabel"));
+    setTextColour(spareLabel, colourFromBgr(GreyText));
+    page->placeTwips(spareLabel, 8160, 6480, 615, 255);
 }
 
 } // namespace vantorel::ui

@@ -1,4 +1,4 @@
-// Fonts and colours of the main window.
+// Fonts, colours and pen widths of the main window.
 //
 // Sizes in the layout are pixels at 96 dots per inch, so the window's 8.25-point
 // font is set as 11 pixels: the texts keep their size against the widgets
@@ -23,6 +23,14 @@ inline constexpr unsigned GreyText = 0x808080;
 inline constexpr unsigned FrameCaptionText = 0x404040;
 inline constexpr unsigned BoxWhite = 0xFFFFFF;
 inline constexpr unsigned BoxHighlight = 0xC0FFFF;
+
+// The history chart: bar fill and outline, and the line of line mode.
+inline constexpr unsigned ChartBarFill = 0xBB7E4A;
+inline constexpr unsigned ChartBarOutline = 0x7B4E2A;
+inline constexpr unsigned ChartLine = 0xBF5F1F;
+// Pen widths of the chart's series in twips, bar mode and line mode.
+inline constexpr int ChartBarPenTwips = 1;
+inline constexpr int ChartLinePenTwips = 30;
 
 // The window's font: 8.25 points, sans serif.
 QFont windowFont();

@@ -6,12 +6,12 @@
 
 namespace vantorel::ui {
 
-void WriteCsvFile(Form1& window) {
-    if (window.CurrentFile().isEmpty()) {
+void writeCsvFile(MainWindow& window) {
+    if (window.currentFile().isEmpty()) {
         window.setStatusLine(noInputFileText());
         return;
     }
-    const std::string path = exportPathFor(window.CurrentFile(), ".csv");
+    const std::string path = exportPathFor(window.currentFile(), ".csv");
     const auto result = exports::WriteCsv(path, window.store(), window.decimalSeparator());
     window.setStatusLine(exportStatusText(path, result));
 }

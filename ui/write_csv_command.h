@@ -4,11 +4,11 @@
 
 namespace vantorel::ui {
 
-class Form1;
+class MainWindow;
 
 // Sets the status line to "no input file" when nothing has been read, else to
 // the CSV path followed by " has been written" or by " could not be written: "
 // and the reason; an earlier file is replaced only by a complete new one.
-void WriteCsvFile(Form1& window);
+void writeCsvFile(MainWindow& window);
 
 } // namespace vantorel::ui

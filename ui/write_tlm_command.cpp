@@ -16,8 +16,8 @@ std::string eightBit(const QString& text) {
 
 } // namespace
 
-void WriteTlmFile(Form1& window) {
-    if (window.CurrentFile().isEmpty()) {
+void writeTlmFile(MainWindow& window) {
+    if (window.currentFile().isEmpty()) {
         window.setStatusLine(noInputFileText());
         return;
     }
@@ -28,7 +28,7 @@ void WriteTlmFile(Form1& window) {
         texts.value = eightBit(window.channelValueText(i));
         texts.unit = eightBit(window.channelUnit(i));
     }
-    const std::string path = exportPathFor(window.CurrentFile(), ".tlm");
+    const std::string path = exportPathFor(window.currentFile(), ".tlm");
     window.setStatusLine(exportStatusText(path, exports::WriteTlmReport(path, screen)));
 }
 

@@ -5,10 +5,10 @@
 
 namespace vantorel::ui {
 
-class Form1;
+class MainWindow;
 
 // Status line as for the CSV file: "no input file", "<path> has been written"
 // or "<path> could not be written: <reason>".
-void WriteTlmFile(Form1& window);
+void writeTlmFile(MainWindow& window);
 
 } // namespace vantorel::ui

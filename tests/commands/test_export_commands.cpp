@@ -35,7 +35,7 @@ QByteArray csvRecord(char separator) {
     return line.replace('.', separator) + "\r\n";
 }
 
-void trigger(vantorel::ui::Form1& window, const char* actionName) {
+void trigger(vantorel::ui::MainWindow& window, const char* actionName) {
     auto* action = window.findChild<QAction*>(QString::fromLatin1(actionName));
     QVERIFY2(action != nullptr, actionName);
     action->trigger();
@@ -79,8 +79,8 @@ private slots:
 
 void TestExportCommands::noInputFile_data() {
     QTest::addColumn<QByteArray>("action");
-    QTest::newRow("csv") << QByteArray("WriteCSVFile");
-    QTest::newRow("tlm") << QByteArray("WriteTLMFile");
+    QTest::newRow("csv") << QByteArray("writeCsvAction");
+    QTest::newRow("tlm") << QByteArray("writeTlmAction");
 }
 
 void TestExportCommands::noInputFile() {
@@ -112,9 +112,9 @@ void TestExportCommands::csvBytes() {
     QVERIFY(testsupport::writeFile(output, QByteArray(10000, 'x'))); // replaced, not appended to
 
     const auto window = testsupport::newWindow(dir.path());
-    window->OpenFiles({input});
-    QCOMPARE(window->CurrentFile(), input);
-    trigger(*window, "WriteCSVFile");
+    window->openFiles({input});
+    QCOMPARE(window->currentFile(), input);
+    trigger(*window, "writeCsvAction");
 
     QCOMPARE(window->statusLine(), output + u" has been written"_s);
     QCOMPARE(testsupport::readFile(output), CsvHeader + csvRecord(separator));
@@ -136,13 +136,13 @@ void TestExportCommands::tlmShowsBoxesAsTheyAre() {
     const QString input = dir.filePath(u"pass1.kss"_s);
     QVERIFY(testsupport::writeFile(input, testsupport::knownLog()));
     const auto window = testsupport::newWindow(dir.path());
-    window->OpenFiles({input});
+    window->openFiles({input});
 
     // Typed text goes into the report as typed, however long.
-    auto* txCurrent = window->findChild<QLineEdit*>(u"Text10(25)"_s);
+    auto* txCurrent = window->findChild<QLineEdit*>(u"channelValue(25)"_s);
     QVERIFY(txCurrent != nullptr);
     txCurrent->setText(u"typed by hand"_s);
-    trigger(*window, "WriteTLMFile");
+    trigger(*window, "writeTlmAction");
 
     const QString output = dir.filePath(u"pass1.tlm"_s);
     QCOMPARE(window->statusLine(), output + u" has been written"_s);
@@ -165,8 +165,8 @@ void TestExportCommands::tlmShowsBoxesAsTheyAre() {
 void TestExportCommands::failedWriteKeepsEarlierFile_data() {
     QTest::addColumn<QByteArray>("action");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("csv") << QByteArray("WriteCSVFile") << u"csv"_s;
-    QTest::newRow("tlm") << QByteArray("WriteTLMFile") << u"tlm"_s;
+    QTest::newRow("csv") << QByteArray("writeCsvAction") << u"csv"_s;
+    QTest::newRow("tlm") << QByteArray("writeTlmAction") << u"tlm"_s;
 }
 
 void TestExportCommands::failedWriteKeepsEarlierFile() {
@@ -178,7 +178,7 @@ void TestExportCommands::failedWriteKeepsEarlierFile() {
     QVERIFY(testsupport::writeFile(input, testsupport::knownLog()));
     const QString output = dir.filePath(u"pass1."_s + extension);
     const auto window = testsupport::newWindow(dir.path());
-    window->OpenFiles({input});
+    window->openFiles({input});
     trigger(*window, action.constData());
     const QByteArray earlier = testsupport::readFile(output);
     QVERIFY(earlier.size() > 100);
@@ -204,10 +204,10 @@ void TestExportCommands::missingDirectoryReported() {
     const QString input = dir.filePath(u"gone/pass1.kss"_s);
     QVERIFY(testsupport::writeFile(input, testsupport::knownLog()));
     const auto window = testsupport::newWindow(dir.path());
-    window->OpenFiles({input});
+    window->openFiles({input});
     QVERIFY(QDir(dir.filePath(u"gone"_s)).removeRecursively());
 
-    trigger(*window, "WriteCSVFile");
+    trigger(*window, "writeCsvAction");
     QCOMPARE(window->statusLine(), dir.filePath(u"gone/pass1.csv"_s) +
                                        u" could not be written: "_s +
                                        QString::fromLocal8Bit(std::strerror(ENOENT)));

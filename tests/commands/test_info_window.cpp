@@ -32,8 +32,8 @@ QString labelText(const QWidget& window, const QString& name) {
     return label != nullptr ? label->text() : QString();
 }
 
-void chooseInfo(vantorel::ui::Form1& window) {
-    auto* action = window.findChild<QAction*>(u"MnuInfo"_s);
+void chooseInfo(vantorel::ui::MainWindow& window) {
+    auto* action = window.findChild<QAction*>(u"infoAction"_s);
     QVERIFY(action != nullptr);
     action->trigger();
 }
@@ -63,7 +63,7 @@ void TestInfoWindow::cleanup() {
 }
 
 void TestInfoWindow::looksAsDesigned() {
-    vantorel::ui::ShowInfo();
+    vantorel::ui::showInfo();
     InfoWindow* info = InfoWindow::instance();
     QVERIFY(info != nullptr);
     QVERIFY(info->isVisible());
@@ -79,20 +79,20 @@ void TestInfoWindow::looksAsDesigned() {
     QVERIFY(!info->windowIcon().isNull());
     QCOMPARE(info->palette().color(QPalette::Window), QColor(Qt::white));
 
-    QCOMPARE(labelText(*info, u"Label1"_s), u"Vantorel  Telemetry Decoder"_s);
-    QCOMPARE(labelText(*info, u"Label2"_s), u"Version 0.4    (13 July 2015)"_s);
-    const QString disclaimer = labelText(*info, u"Label11"_s);
+    QCOMPARE(labelText(*info, u"titleLabel"_s), u"Vantorel  Telemetry Decoder"_s);
+    QCOMPARE(labelText(*info, u"versionLabel"_s), u"Version 0.4    (13 July 2015)"_s);
+    const QString disclaimer = labelText(*info, u"disclaimerLabel"_s);
     QVERIFY(disclaimer.size() > 200);
     QCOMPARE(disclaimer, disclaimer.toUpper());
     QVERIFY(disclaimer.count(u". "_s) >= 2);
     // Wrapped, it fits its label.
-    const auto* label11 = info->findChild<QLabel*>(u"Label11"_s);
-    QVERIFY(label11->wordWrap());
-    QVERIFY(label11->heightForWidth(label11->width()) <= label11->height());
-    const auto* label2 = info->findChild<QLabel*>(u"Label2"_s);
-    QCOMPARE(label2->parentWidget(), info->findChild<QGroupBox*>(u"Frame1"_s));
+    const auto* disclaimerLabel = info->findChild<QLabel*>(u"disclaimerLabel"_s);
+    QVERIFY(disclaimerLabel->wordWrap());
+    QVERIFY(disclaimerLabel->heightForWidth(disclaimerLabel->width()) <= disclaimerLabel->height());
+    const auto* versionLabel = info->findChild<QLabel*>(u"versionLabel"_s);
+    QCOMPARE(versionLabel->parentWidget(), info->findChild<QGroupBox*>(u"versionFrame"_s));
 
-    const auto* image = info->findChild<QLabel*>(u"Image1"_s);
+    const auto* image = info->findChild<QLabel*>(u"spacecraftPicture"_s);
     QVERIFY(image != nullptr);
     QCOMPARE(image->geometry(), QRect(288, 0, 237, 183));
     QCOMPARE(image->pixmap().size(), QSize(237, 183));
@@ -115,19 +115,19 @@ void TestInfoWindow::secondChoiceShowsSameWindowInFront() {
 }
 
 void TestInfoWindow::reopenedAfterClosingWithSameTexts() {
-    vantorel::ui::ShowInfo();
+    vantorel::ui::showInfo();
     QPointer<InfoWindow> first = InfoWindow::instance();
-    const QString version = labelText(*first, u"Label2"_s);
-    const QString disclaimer = labelText(*first, u"Label11"_s);
+    const QString version = labelText(*first, u"versionLabel"_s);
+    const QString disclaimer = labelText(*first, u"disclaimerLabel"_s);
     closeAndDestroy(first);
     QVERIFY(first.isNull());
     QVERIFY(infoWindows().isEmpty());
 
-    vantorel::ui::ShowInfo();
+    vantorel::ui::showInfo();
     InfoWindow* second = InfoWindow::instance();
     QVERIFY(second != nullptr);
-    QCOMPARE(labelText(*second, u"Label2"_s), version);
-    QCOMPARE(labelText(*second, u"Label11"_s), disclaimer);
+    QCOMPARE(labelText(*second, u"versionLabel"_s), version);
+    QCOMPARE(labelText(*second, u"disclaimerLabel"_s), disclaimer);
     QCOMPARE(infoWindows().size(), 1);
 }
 
@@ -137,7 +137,7 @@ void TestInfoWindow::mainWindowStaysUsable() {
     const auto window = testsupport::newWindow(dir.path());
     chooseInfo(*window);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    auto* csv = window->findChild<QAction*>(u"WriteCSVFile"_s);
+    auto* csv = window->findChild<QAction*>(u"writeCsvAction"_s);
     QVERIFY(csv != nullptr && csv->isEnabled());
     csv->trigger();
     QCOMPARE(window->statusLine(), u"no input file"_s);

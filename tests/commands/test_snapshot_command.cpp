@@ -24,7 +24,8 @@ const QDate FifthOfMarch(2015, 3, 5);
 
 // The window's own snapshot command, pointed at converterDirectory (searched
 // before PATH) and at the fifth of March 2015.
-SnapshotCommand* snapshotCommand(vantorel::ui::Form1& window, const QString& converterDirectory) {
+SnapshotCommand* snapshotCommand(vantorel::ui::MainWindow& window,
+                                 const QString& converterDirectory) {
     auto* command = window.findChild<SnapshotCommand*>();
     if (command != nullptr) {
         command->setProgramDirectory(converterDirectory);
@@ -33,8 +34,8 @@ SnapshotCommand* snapshotCommand(vantorel::ui::Form1& window, const QString& con
     return command;
 }
 
-void clickSnapshotButton(vantorel::ui::Form1& window) {
-    auto* button = window.findChild<QPushButton*>(u"Command1"_s);
+void clickSnapshotButton(vantorel::ui::MainWindow& window) {
+    auto* button = window.findChild<QPushButton*>(u"snapshotButton"_s);
     QVERIFY(button != nullptr);
     button->click();
 }

@@ -65,8 +65,8 @@ inline QByteArray knownLog() {
 
 // A window with its program directory in dir (conf.ini is looked for there, and
 // without one ImageDirectory is dir + "/").
-inline std::unique_ptr<vantorel::ui::Form1> newWindow(const QString& dir) {
-    auto window = std::make_unique<vantorel::ui::Form1>(dir);
+inline std::unique_ptr<vantorel::ui::MainWindow> newWindow(const QString& dir) {
+    auto window = std::make_unique<vantorel::ui::MainWindow>(dir);
     window->show();
     return window;
 }
@@ -75,7 +75,7 @@ inline std::unique_ptr<vantorel::ui::Form1> newWindow(const QString& dir) {
 // (a list of paths, or nothing for Cancel) and counts itself.
 class ScriptedDialog final {
 public:
-    explicit ScriptedDialog(vantorel::ui::Form1& window) {
+    explicit ScriptedDialog(vantorel::ui::MainWindow& window) {
         window.fileSelection().setDialog([this](QWidget*) {
             ++m_shown;
             std::optional<QStringList> answer = m_next;

@@ -108,10 +108,11 @@ void TestConfIni::startUp() {
             testsupport::writeFile(dir.filePath(QStringLiteral("conf.ini")), conf.toStdString()));
     }
     const auto window = testsupport::newWindow(dir.path());
-    auto* command1 = testsupport::find<QPushButton>(*window, QStringLiteral("Command1"));
-    QVERIFY(command1);
-    QCOMPARE(command1->isVisible(), buttonShown);
-    QCOMPARE(window->ImageDirectory(),
+    auto* snapshotButton =
+        testsupport::find<QPushButton>(*window, QStringLiteral("snapshotButton"));
+    QVERIFY(snapshotButton);
+    QCOMPARE(snapshotButton->isVisible(), buttonShown);
+    QCOMPARE(window->imageDirectory(),
              imageDirectory.isNull() ? dir.path() + u'/' : imageDirectory);
 }
 

@@ -1,4 +1,4 @@
-// The file selection command: List5's order, the reading order that follows
+// The file selection command: the selection's order, the reading order that follows
 // from it, and a cancelled dialog reading the previous selection again.
 #include "tests/support/window_fixture.h"
 
@@ -38,7 +38,7 @@ private:
     QStringList hexDumpStamps() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<vantorel::ui::Form1> m_window;
+    std::unique_ptr<vantorel::ui::MainWindow> m_window;
 };
 
 void TestFileSelection::init() {
@@ -62,7 +62,8 @@ QString TestFileSelection::writeLog(const QString& name, int second) {
 
 QStringList TestFileSelection::hexDumpStamps() const {
     QStringList stamps;
-    const QAbstractItemModel* model = find<QListView>(*m_window, QStringLiteral("List4"))->model();
+    const QAbstractItemModel* model =
+        find<QListView>(*m_window, QStringLiteral("hexDumpView"))->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         stamps.append(model->index(row, 0).data().toString().section(u'|', 0, 0).trimmed());
     }
@@ -102,18 +103,18 @@ void TestFileSelection::readsInSortedOrder() {
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{c, a, b});
 
-    m_window->OpenKissFiles();
+    m_window->openKissFiles();
 
     QCOMPARE(dialog.shown(), 1);
-    QCOMPARE(m_window->fileSelection().List5().paths(), (QStringList{a, b, c}));
+    QCOMPARE(m_window->fileSelection().selectedPaths().paths(), (QStringList{a, b, c}));
     QCOMPARE(hexDumpStamps(), (QStringList{QStringLiteral("2015-07-13 12:00:01 UTC"),
                                            QStringLiteral("2015-07-13 12:00:02 UTC"),
                                            QStringLiteral("2015-07-13 12:00:03 UTC")}));
-    QCOMPARE(m_window->CurrentFile(), c);
+    QCOMPARE(m_window->currentFile(), c);
     QCOMPARE(m_window->statusLine(), c);
     QCOMPARE(m_window->store().count(ChannelGroup::Eps), 3);
     QVERIFY(!m_window->isReading());
-    QVERIFY(find<QAction>(*m_window, QStringLiteral("MnuOpenKissFile"))->isEnabled());
+    QVERIFY(find<QAction>(*m_window, QStringLiteral("openKissFileAction"))->isEnabled());
 }
 
 void TestFileSelection::cancelReadsPreviousSelectionAgain() {
@@ -121,46 +122,47 @@ void TestFileSelection::cancelReadsPreviousSelectionAgain() {
     const QString b = writeLog(QStringLiteral("b.kss"), 2);
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{b, a});
-    m_window->OpenKissFiles();
+    m_window->openKissFiles();
     QCOMPARE(m_window->store().count(ChannelGroup::Eps), 2);
 
     dialog.answer(std::nullopt);
-    m_window->OpenKissFiles();
+    m_window->openKissFiles();
 
     QCOMPARE(dialog.shown(), 2);
-    QCOMPARE(m_window->fileSelection().List5().paths(), (QStringList{a, b}));
+    QCOMPARE(m_window->fileSelection().selectedPaths().paths(), (QStringList{a, b}));
     // Counts reset, then the same records again from slot 1; the hex dump grows.
     QCOMPARE(m_window->store().count(ChannelGroup::Eps), 2);
     QCOMPARE(hexDumpStamps().size(), 4);
     QCOMPARE(hexDumpStamps().mid(2), hexDumpStamps().mid(0, 2));
-    QCOMPARE(m_window->CurrentFile(), b);
+    QCOMPARE(m_window->currentFile(), b);
 }
 
 void TestFileSelection::cancelOnFirstUse() {
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(std::nullopt);
-    m_window->OpenKissFiles();
+    m_window->openKissFiles();
 
     QCOMPARE(dialog.shown(), 1);
-    QCOMPARE(m_window->fileSelection().List5().count(), 0);
+    QCOMPARE(m_window->fileSelection().selectedPaths().count(), 0);
     // The counts are numbers now, but no reading reported them.
     QCOMPARE(m_window->store().countText(ChannelGroup::Eps), std::string("0"));
-    QVERIFY(find<QLabel>(*m_window, QStringLiteral("Label3"))->text().isEmpty());
-    QVERIFY(find<QLabel>(*m_window, QStringLiteral("Label1"))->text().isEmpty());
+    QVERIFY(find<QLabel>(*m_window, QStringLiteral("countsLabel"))->text().isEmpty());
+    QVERIFY(find<QLabel>(*m_window, QStringLiteral("lineCountLabel"))->text().isEmpty());
     QVERIFY(m_window->statusLine().isEmpty());
-    QVERIFY(m_window->CurrentFile().isEmpty());
+    QVERIFY(m_window->currentFile().isEmpty());
 }
 
 void TestFileSelection::missingFileStillEndsWithChannel6() {
     const QString missing = m_dir->filePath(QStringLiteral("gone.kss"));
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{missing});
-    m_window->OpenKissFiles();
+    m_window->openKissFiles();
 
-    QCOMPARE(m_window->CurrentFile(), missing);
+    QCOMPARE(m_window->currentFile(), missing);
     QVERIFY(hexDumpStamps().isEmpty());
-    QCOMPARE(m_window->SelectedChannel(), 6);
-    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label9"))->text(), QStringLiteral("1/0"));
+    QCOMPARE(m_window->selectedChannel(), 6);
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("recordCounter"))->text(),
+             QStringLiteral("1/0"));
 }
 
 void TestFileSelection::droppedFilesAreReadAsOneSelection() {
@@ -175,8 +177,8 @@ void TestFileSelection::droppedFilesAreReadAsOneSelection() {
     QCoreApplication::sendEvent(m_window.get(), &drop);
 
     QTRY_COMPARE(m_window->store().count(ChannelGroup::Eps), 2);
-    QCOMPARE(m_window->fileSelection().List5().paths(), (QStringList{a, b}));
-    QCOMPARE(m_window->CurrentFile(), b);
+    QCOMPARE(m_window->fileSelection().selectedPaths().paths(), (QStringList{a, b}));
+    QCOMPARE(m_window->currentFile(), b);
 }
 
 QTEST_MAIN(TestFileSelection)

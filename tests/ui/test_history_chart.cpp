@@ -134,7 +134,7 @@ void TestHistoryChart::drawnRows() {
     QFETCH(int, rows);
     QFETCH(int, step);
     fillEps(rows);
-    m_chart->DrawChart(0);
+    m_chart->draw(0);
 
     QCOMPARE(m_chart->rowCount(), rows);
     QVERIFY(!m_chart->isAutomaticSpacing());
@@ -162,12 +162,12 @@ void TestHistoryChart::drawnRows() {
 
 void TestHistoryChart::fewRowsReturnToAutomaticSpacing() {
     fillEps(45);
-    m_chart->DrawChart(0);
+    m_chart->draw(0);
     QVERIFY(!m_chart->isAutomaticSpacing());
 
     m_store->resetCounts();
     fillEps(20);
-    m_chart->DrawChart(0);
+    m_chart->draw(0);
     QVERIFY(m_chart->isAutomaticSpacing());
     QCOMPARE(m_chart->rowCount(), 20);
     // Automatic spacing keeps neighbouring labels apart but labels row 1 first.
@@ -179,30 +179,30 @@ void TestHistoryChart::fewRowsReturnToAutomaticSpacing() {
 
 void TestHistoryChart::modeAndPen() {
     fillEps(3);
-    m_chart->DrawChart(0);
+    m_chart->draw(0);
     QVERIFY(m_chart->isBarMode());
     QCOMPARE(m_chart->seriesPenWidth(), 1.0 / 15.0);
 
     m_check->click();
-    m_chart->DrawChart(0);
+    m_chart->draw(0);
     QVERIFY(!m_chart->isBarMode());
     QCOMPARE(m_chart->seriesPenWidth(), 2.0);
     QCOMPARE(m_chart->rowCount(), 3);
 
     m_check->click();
-    m_chart->DrawChart(0);
+    m_chart->draw(0);
     QVERIFY(m_chart->isBarMode());
     QCOMPARE(m_chart->rowValue(2), 2.125);
 }
 
 void TestHistoryChart::captionAndEmptyGroup() {
     fillEps(40);
-    m_chart->DrawChart(0);
+    m_chart->draw(0);
     QCOMPARE(m_frame->title(), QStringLiteral("BC1 Voltage  [V]"));
-    m_chart->DrawChart(8);
+    m_chart->draw(8);
     QCOMPARE(m_frame->title(), QStringLiteral("Status CUBE  [ ]"));
 
-    m_chart->DrawChart(31);
+    m_chart->draw(31);
     QCOMPARE(m_frame->title(), QStringLiteral("Status  [ ]"));
     QCOMPARE(m_chart->rowCount(), 0);
     QVERIFY(m_chart->axisLabels().isEmpty());
@@ -215,7 +215,7 @@ void TestHistoryChart::toolTipShowsLabelAndFullValue() {
     record->values[22] = 1.23456789012345;
     record = m_store->appendRecord(ChannelGroup::Radio);
     record->values[22] = -0.5;
-    m_chart->DrawChart(22);
+    m_chart->draw(22);
 
     const int middle = m_plot->axisRect()->rect().center().y();
     const auto at = [&](double row) {

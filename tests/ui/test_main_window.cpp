@@ -42,7 +42,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<vantorel::ui::Form1> m_window;
+    std::unique_ptr<vantorel::ui::MainWindow> m_window;
 };
 
 void TestMainWindow::init() {
@@ -66,7 +66,7 @@ void TestMainWindow::window() {
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 
-    auto* tabs = find<QTabWidget>(*m_window, QStringLiteral("SSTab1"));
+    auto* tabs = find<QTabWidget>(*m_window, QStringLiteral("tabs"));
     QVERIFY(tabs);
     QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Telemetry"));
@@ -82,11 +82,11 @@ void TestMainWindow::menus() {
     QCOMPARE(bar[0]->text(), QStringLiteral("File"));
     QCOMPARE(bar[1]->text(), QStringLiteral("TLM File"));
     QCOMPARE(bar[2]->text(), QStringLiteral("Info"));
-    QCOMPARE(bar[2]->objectName(), QStringLiteral("MnuInfo"));
+    QCOMPARE(bar[2]->objectName(), QStringLiteral("infoAction"));
     QVERIFY(!bar[2]->menu());
 
-    QCOMPARE(bar[0]->menu()->objectName(), QStringLiteral("MnuFile"));
-    QCOMPARE(bar[1]->menu()->objectName(), QStringLiteral("MnuTLMFile"));
+    QCOMPARE(bar[0]->menu()->objectName(), QStringLiteral("fileMenu"));
+    QCOMPARE(bar[1]->menu()->objectName(), QStringLiteral("tlmFileMenu"));
     struct Item {
         int menu;
         const char16_t* name;
@@ -94,11 +94,11 @@ void TestMainWindow::menus() {
         bool enabled;
     };
     const Item items[] = {
-        {0, u"MnuOpenKissFile", u"Open KISS File", true},
-        {0, u"MenuTextFileOpen", u"Open Text File", false},
-        {0, u"MenuFileExit", u"Exit", true},
-        {1, u"WriteCSVFile", u"Write CSV File", true},
-        {1, u"WriteTLMFile", u"Write TLM File", true},
+        {0, u"openKissFileAction", u"Open KISS File", true},
+        {0, u"openTextFileAction", u"Open Text File", false},
+        {0, u"exitAction", u"Exit", true},
+        {1, u"writeCsvAction", u"Write CSV File", true},
+        {1, u"writeTlmAction", u"Write TLM File", true},
     };
     QList<QAction*> fileItems = bar[0]->menu()->actions();
     QList<QAction*> tlmItems = bar[1]->menu()->actions();
@@ -115,43 +115,43 @@ void TestMainWindow::menus() {
 }
 
 void TestMainWindow::startState() {
-    for (const char16_t* name :
-         {u"Label1", u"Label2", u"Label3", u"Label5", u"Label6", u"Label9"}) {
+    for (const char16_t* name : {u"lineCountLabel", u"statusLine", u"countsLabel",
+                                 u"timestampLabel", u"recordTimeLabel", u"recordCounter"}) {
         auto* label = find<QLabel>(*m_window, QString::fromUtf16(name));
         QVERIFY2(label, qPrintable(QString::fromUtf16(name)));
         QVERIFY2(label->text().isEmpty(), qPrintable(QString::fromUtf16(name)));
     }
-    auto* scroll = find<QScrollBar>(*m_window, QStringLiteral("HScroll1"));
+    auto* scroll = find<QScrollBar>(*m_window, QStringLiteral("recordScrollBar"));
     QVERIFY(scroll);
     QCOMPARE(scroll->minimum(), 1);
     QCOMPARE(scroll->maximum(), 32767);
     QCOMPARE(scroll->value(), 1);
     QCOMPARE(scroll->orientation(), Qt::Horizontal);
 
-    auto* command1 = find<QPushButton>(*m_window, QStringLiteral("Command1"));
-    QVERIFY(command1 && command1->isVisible());
-    QCOMPARE(command1->text(), QStringLiteral("S"));
-    auto* check1 = find<QCheckBox>(*m_window, QStringLiteral("Check1"));
-    QVERIFY(check1 && check1->isChecked());
-    QCOMPARE(check1->text(), QStringLiteral("B"));
-    QCOMPARE(check1->parentWidget()->objectName(), QStringLiteral("Frame1"));
-    auto* frame1 = find<QGroupBox>(*m_window, QStringLiteral("Frame1"));
-    QVERIFY(frame1 && frame1->title().isEmpty());
-    auto* chart = find<QWidget>(*m_window, QStringLiteral("MSChart1"));
+    auto* snapshotButton = find<QPushButton>(*m_window, QStringLiteral("snapshotButton"));
+    QVERIFY(snapshotButton && snapshotButton->isVisible());
+    QCOMPARE(snapshotButton->text(), QStringLiteral("S"));
+    auto* barModeCheck = find<QCheckBox>(*m_window, QStringLiteral("barModeCheck"));
+    QVERIFY(barModeCheck && barModeCheck->isChecked());
+    QCOMPARE(barModeCheck->text(), QStringLiteral("B"));
+    QCOMPARE(barModeCheck->parentWidget()->objectName(), QStringLiteral("chartFrame"));
+    auto* chartFrame = find<QGroupBox>(*m_window, QStringLiteral("chartFrame"));
+    QVERIFY(chartFrame && chartFrame->title().isEmpty());
+    auto* chart = find<QWidget>(*m_window, QStringLiteral("chart"));
     QVERIFY(chart);
     QCOMPARE(chart->toolTip(), QStringLiteral("graphical value"));
     QCOMPARE(m_window->historyChart().rowCount(), 0);
 
-    QCOMPARE(m_window->SelectedChannel(), 0);
-    QVERIFY(m_window->CurrentFile().isEmpty());
-    QCOMPARE(m_window->ImageDirectory(), m_dir->path() + u'/');
+    QCOMPARE(m_window->selectedChannel(), 0);
+    QVERIFY(m_window->currentFile().isEmpty());
+    QCOMPARE(m_window->imageDirectory(), m_dir->path() + u'/');
     QCOMPARE(m_window->store().countText(vantorel::core::ChannelGroup::Eps), std::string());
 }
 
 void TestMainWindow::channelRows() {
     using vantorel::core::ChannelCatalogue;
-    const QStringList frames{QStringLiteral("Frame2"), QStringLiteral("Frame3"),
-                             QStringLiteral("Frame4")};
+    const QStringList frames{QStringLiteral("epsFrame"), QStringLiteral("radioFrame"),
+                             QStringLiteral("stateFrame")};
     const QStringList captions{QStringLiteral("EPS"), QStringLiteral("Radio"),
                                QStringLiteral("State")};
     for (int f = 0; f < 3; ++f) {
@@ -162,9 +162,9 @@ void TestMainWindow::channelRows() {
     }
     for (int i = 0; i < vantorel::core::ChannelCount; ++i) {
         const QString n = u'(' + QString::number(i) + u')';
-        auto* option = find<QRadioButton>(*m_window, u"Option10" + n);
-        auto* box = find<QLineEdit>(*m_window, u"Text10" + n);
-        auto* unit = find<QLabel>(*m_window, u"Label10" + n);
+        auto* option = find<QRadioButton>(*m_window, u"channelSelector" + n);
+        auto* box = find<QLineEdit>(*m_window, u"channelValue" + n);
+        auto* unit = find<QLabel>(*m_window, u"channelUnit" + n);
         QVERIFY(option && box && unit);
         QCOMPARE(option->text(), latin1(ChannelCatalogue::caption(i)));
         QCOMPARE(unit->text(), latin1(ChannelCatalogue::unit(i)));
@@ -174,34 +174,36 @@ void TestMainWindow::channelRows() {
         const QString frame = i <= 20   ? frames[0]
                               : i <= 29 ? frames[1]
                               : i == 30 ? frames[2]
-                                        : QStringLiteral("ClientArea");
+                                        : QStringLiteral("clientArea");
         QCOMPARE(option->parentWidget()->objectName(), frame);
     }
     // Channel 15 sits in row 7, column 3 of the EPS frame: (5880, 360 + 6 * 240) twips.
-    QCOMPARE(find<QRadioButton>(*m_window, QStringLiteral("Option10(15)"))->pos(),
+    QCOMPARE(find<QRadioButton>(*m_window, QStringLiteral("channelSelector(15)"))->pos(),
              QPoint(392, 120));
-    QCOMPARE(find<QLineEdit>(*m_window, QStringLiteral("Text10(15)"))->pos(), QPoint(488, 120));
+    QCOMPARE(find<QLineEdit>(*m_window, QStringLiteral("channelValue(15)"))->pos(),
+             QPoint(488, 120));
 }
 
 void TestMainWindow::hiddenWidgets() {
     // Beyond the client area's right edge or below the tab control's lower edge.
-    auto* option31 = find<QRadioButton>(*m_window, QStringLiteral("Option10(31)"));
-    QVERIFY(option31->geometry().left() >= m_window->clientArea()->width());
-    auto* label5 = find<QLabel>(*m_window, QStringLiteral("Label5"));
-    QVERIFY(label5->mapTo(m_window->clientArea(), QPoint(0, 0)).y() >=
-            find<QTabWidget>(*m_window, QStringLiteral("SSTab1"))->geometry().bottom());
-    auto* picture2 = find<QWidget>(*m_window, QStringLiteral("Picture2"));
-    QVERIFY(picture2 && picture2->isHidden());
-    QCOMPARE(picture2->geometry(), QRect(QPoint(0, 0), QSize(610, 650)));
+    auto* hiddenSelector = find<QRadioButton>(*m_window, QStringLiteral("channelSelector(31)"));
+    QVERIFY(hiddenSelector->geometry().left() >= m_window->clientArea()->width());
+    auto* timestampLabel = find<QLabel>(*m_window, QStringLiteral("timestampLabel"));
+    QVERIFY(timestampLabel->mapTo(m_window->clientArea(), QPoint(0, 0)).y() >=
+            find<QTabWidget>(*m_window, QStringLiteral("tabs"))->geometry().bottom());
+    auto* canvas = find<QWidget>(*m_window, QStringLiteral("canvas"));
+    QVERIFY(canvas && canvas->isHidden());
+    QCOMPARE(canvas->geometry(), QRect(QPoint(0, 0), QSize(610, 650)));
     QCOMPARE(m_window->canvasImage().size(), QSize(610, 650));
 
     for (int i = 0; i < 31; ++i) {
-        QVERIFY(find<QWidget>(*m_window, QStringLiteral("Shape1(%1)").arg(i)));
-        QVERIFY(!find<QLabel>(*m_window, QStringLiteral("Label4(%1)").arg(i))->text().isEmpty());
+        QVERIFY(find<QWidget>(*m_window, QStringLiteral("indicatorMark(%1)").arg(i)));
+        QVERIFY(
+            !find<QLabel>(*m_window, QStringLiteral("indicatorText(%1)").arg(i))->text().isEmpty());
     }
-    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label4(6)"))->text(),
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("indicatorText(6)"))->text(),
              QStringLiteral("Battery voltage is below critical. ADCS if off"));
-    QCOMPARE(find<QPushButton>(*m_window, QStringLiteral("Command2"))->text(),
+    QCOMPARE(find<QPushButton>(*m_window, QStringLiteral("statusSaveButton"))->text(),
              QStringLiteral("save"));
 }
 
@@ -213,17 +215,18 @@ void TestMainWindow::readingFillsHexDumpAndLabels() {
     const QString path = m_dir->filePath(QStringLiteral("a.kss"));
     QVERIFY(testsupport::writeFile(path, log.bytes()));
 
-    m_window->OpenFiles({path});
+    m_window->openFiles({path});
 
-    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label1"))->text(), QStringLiteral("4"));
-    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label3"))->text(),
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("lineCountLabel"))->text(),
+             QStringLiteral("4"));
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("countsLabel"))->text(),
              QStringLiteral("EPS: 1 | Radio: 1 | Status: 1"));
     // The timestamp frame without "UTC" empties the current timestamp but not
     // the label.
-    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label5"))->text(),
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("timestampLabel"))->text(),
              QStringLiteral("2015-07-13 12:34:56 UTC"));
 
-    auto* list = find<QListView>(*m_window, QStringLiteral("List4"));
+    auto* list = find<QListView>(*m_window, QStringLiteral("hexDumpView"));
     QVERIFY(list->font().fixedPitch());
     QAbstractItemModel* model = list->model();
     QCOMPARE(model->rowCount(), 4);
@@ -233,9 +236,10 @@ void TestMainWindow::readingFillsHexDumpAndLabels() {
     QCOMPARE(model->index(3, 0).data().toString(), QStringLiteral(" | 22 | 01 00 00 E9 "));
 
     // A second reading adds below the first: the list is never cleared.
-    m_window->OpenFiles({path});
+    m_window->openFiles({path});
     QCOMPARE(model->rowCount(), 8);
-    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("Label1"))->text(), QStringLiteral("8"));
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("lineCountLabel"))->text(),
+             QStringLiteral("8"));
 }
 
 QTEST_MAIN(TestMainWindow)

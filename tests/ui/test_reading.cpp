@@ -66,7 +66,7 @@ private:
     QTemporaryDir m_logs;
     QStringList m_paths;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<vantorel::ui::Form1> m_window;
+    std::unique_ptr<vantorel::ui::MainWindow> m_window;
 };
 
 void TestReading::initTestCase() {
@@ -102,7 +102,7 @@ void TestReading::readWithHandler(const std::function<void(int)>& handler) {
         }
     });
     timer.start();
-    m_window->OpenFiles(m_paths);
+    m_window->openFiles(m_paths);
     timer.stop();
     QVERIFY2(pass >= (m_window->StopRequested() ? 1 : 2),
              "the reading made too few event passes to test anything");
@@ -111,25 +111,26 @@ void TestReading::readWithHandler(const std::function<void(int)>& handler) {
 void TestReading::handlersBetweenFramesSeeConsistentState() {
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{m_paths.front()});
-    const auto* label1 = find<QLabel>(*m_window, QStringLiteral("Label1"));
-    const auto* label3 = find<QLabel>(*m_window, QStringLiteral("Label3"));
-    const auto* label9 = find<QLabel>(*m_window, QStringLiteral("Label9"));
-    const QAbstractItemModel* list = find<QListView>(*m_window, QStringLiteral("List4"))->model();
-    auto* open = find<QAction>(*m_window, QStringLiteral("MnuOpenKissFile"));
+    const auto* lineCountLabel = find<QLabel>(*m_window, QStringLiteral("lineCountLabel"));
+    const auto* countsLabel = find<QLabel>(*m_window, QStringLiteral("countsLabel"));
+    const auto* recordCounter = find<QLabel>(*m_window, QStringLiteral("recordCounter"));
+    const QAbstractItemModel* list =
+        find<QListView>(*m_window, QStringLiteral("hexDumpView"))->model();
+    auto* open = find<QAction>(*m_window, QStringLiteral("openKissFileAction"));
     QStringList faults;
 
     readWithHandler([&](int pass) {
         const vantorel::core::TelemetryStore& store = m_window->store();
         const int lines = m_window->hexDump().lineCount();
-        if (label1->text() != QString::number(lines) || list->rowCount() != lines) {
-            faults << QStringLiteral("hex dump %1, Label1 %2, list %3")
+        if (lineCountLabel->text() != QString::number(lines) || list->rowCount() != lines) {
+            faults << QStringLiteral("hex dump %1, lineCountLabel %2, list %3")
                           .arg(lines)
-                          .arg(label1->text())
+                          .arg(lineCountLabel->text())
                           .arg(list->rowCount());
         }
-        if (label3->text() != latin1(store.countsText())) {
-            faults << QStringLiteral("Label3 %1, store %2")
-                          .arg(label3->text(), latin1(store.countsText()));
+        if (countsLabel->text() != latin1(store.countsText())) {
+            faults << QStringLiteral("countsLabel %1, store %2")
+                          .arg(countsLabel->text(), latin1(store.countsText()));
         }
         // Every data frame is one packet, so lines and records agree.
         const std::int64_t records =
@@ -143,11 +144,12 @@ void TestReading::handlersBetweenFramesSeeConsistentState() {
         }
         if (pass == 1) {
             open->trigger();
-            find<QRadioButton>(*m_window, QStringLiteral("Option10(22)"))->click();
+            find<QRadioButton>(*m_window, QStringLiteral("channelSelector(22)"))->click();
             const QString expected = u"1/" + latin1(store.countText(ChannelGroup::Radio));
-            if (label9->text() != expected ||
+            if (recordCounter->text() != expected ||
                 m_window->historyChart().rowCount() != store.count(ChannelGroup::Radio)) {
-                faults << QStringLiteral("Label9 %1, expected %2").arg(label9->text(), expected);
+                faults << QStringLiteral("recordCounter %1, expected %2")
+                              .arg(recordCounter->text(), expected);
             }
         }
     });
@@ -156,8 +158,8 @@ void TestReading::handlersBetweenFramesSeeConsistentState() {
     QCOMPARE(dialog.shown(), 0);
     QVERIFY(open->isEnabled());
     QCOMPARE(m_window->hexDump().lineCount(), Files * 2 * PacketPairs);
-    QCOMPARE(m_window->CurrentFile(), m_paths.back());
-    QCOMPARE(label9->text(), QStringLiteral("1/10000"));
+    QCOMPARE(m_window->currentFile(), m_paths.back());
+    QCOMPARE(recordCounter->text(), QStringLiteral("1/10000"));
 }
 
 void TestReading::verifyStoppedEarly() {
@@ -165,8 +167,8 @@ void TestReading::verifyStoppedEarly() {
     QVERIFY(!m_window->isVisible());
     QVERIFY(!m_window->isReading());
     QVERIFY(m_window->hexDump().lineCount() < 2 * PacketPairs);
-    QCOMPARE(m_window->CurrentFile(), m_paths.front());
-    QCOMPARE(m_window->fileSelection().List5().paths(), m_paths);
+    QCOMPARE(m_window->currentFile(), m_paths.front());
+    QCOMPARE(m_window->fileSelection().selectedPaths().paths(), m_paths);
 }
 
 void TestReading::closingTheWindowStopsTheReading() {
@@ -186,7 +188,7 @@ void TestReading::exitStopsTheReading() {
     int linesAtExit = -1;
     readWithHandler([&](int) {
         if (linesAtExit < 0) {
-            find<QAction>(*m_window, QStringLiteral("MenuFileExit"))->trigger();
+            find<QAction>(*m_window, QStringLiteral("exitAction"))->trigger();
             linesAtExit = m_window->hexDump().lineCount();
         }
     });

@@ -1,5 +1,5 @@
-// Channel selection and record display: Label9, Label6, the 32 boxes and their
-// colours, one option button on over all three frames.
+// Channel selection and record display: the record counter, the record time,
+// the 32 boxes and their colours, one option button on over all three frames.
 #include "core/number_text.h"
 #include "tests/support/window_fixture.h"
 
@@ -34,21 +34,23 @@ private slots:
     void localeDecimalComma();
 
 private:
-    void readFixture(vantorel::ui::Form1& window);
+    void readFixture(vantorel::ui::MainWindow& window);
     QRadioButton* option(int i) const {
-        return find<QRadioButton>(*m_window, name(u"Option10", i));
+        return find<QRadioButton>(*m_window, name(u"channelSelector", i));
     }
-    QLineEdit* box(int i) const { return find<QLineEdit>(*m_window, name(u"Text10", i)); }
+    QLineEdit* box(int i) const { return find<QLineEdit>(*m_window, name(u"channelValue", i)); }
     QString label(const char16_t* objectName) const {
         return find<QLabel>(*m_window, QString::fromUtf16(objectName))->text();
     }
-    QScrollBar* scroll() const { return find<QScrollBar>(*m_window, QStringLiteral("HScroll1")); }
+    QScrollBar* scroll() const {
+        return find<QScrollBar>(*m_window, QStringLiteral("recordScrollBar"));
+    }
     static QString name(QStringView base, int i) { return base + u'(' + QString::number(i) + u')'; }
     void verifyOnlyChosen(int k) const;
     void verifyBoxesShowSlot(int slot, char separator = '.') const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<vantorel::ui::Form1> m_window;
+    std::unique_ptr<vantorel::ui::MainWindow> m_window;
 };
 
 void TestRecordDisplay::initTestCase() {
@@ -67,10 +69,10 @@ void TestRecordDisplay::cleanup() {
 }
 
 // 5 EPS records (stamps 0..4), 3 Radio records (stamps 5..7), no Status record.
-void TestRecordDisplay::readFixture(vantorel::ui::Form1& window) {
+void TestRecordDisplay::readFixture(vantorel::ui::MainWindow& window) {
     const QString path = m_dir->filePath(QStringLiteral("pass.kss"));
     QVERIFY(testsupport::writeFile(path, testsupport::packetLog(5, 3, 0)));
-    window.OpenFiles({path});
+    window.openFiles({path});
 }
 
 void TestRecordDisplay::verifyOnlyChosen(int k) const {
@@ -80,7 +82,7 @@ void TestRecordDisplay::verifyOnlyChosen(int k) const {
         QCOMPARE(option(i)->isChecked(), i == k);
         QCOMPARE(box(i)->palette().color(QPalette::Base), i == k ? paleYellow : white);
     }
-    QCOMPARE(m_window->SelectedChannel(), k);
+    QCOMPARE(m_window->selectedChannel(), k);
 }
 
 void TestRecordDisplay::verifyBoxesShowSlot(int slot, char separator) const {
@@ -98,8 +100,8 @@ void TestRecordDisplay::verifyBoxesShowSlot(int slot, char separator) const {
 void TestRecordDisplay::fileEndSelectsChannel6() {
     readFixture(*m_window);
     verifyOnlyChosen(6);
-    QCOMPARE(label(u"Label9"), QStringLiteral("1/5"));
-    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(0)));
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("1/5"));
+    QCOMPARE(label(u"recordTimeLabel"), QString::fromStdString(testsupport::timestampOf(0)));
     QCOMPARE(scroll()->maximum(), 5);
     verifyBoxesShowSlot(1);
     // The decoded values are not all zero, and Radio boxes have two decimals.
@@ -111,8 +113,8 @@ void TestRecordDisplay::fileEndSelectsChannel6() {
 void TestRecordDisplay::scrollShowsSlotOfEveryTable() {
     readFixture(*m_window);
     scroll()->setValue(5);
-    QCOMPARE(label(u"Label9"), QStringLiteral("5/5"));
-    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(4)));
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("5/5"));
+    QCOMPARE(label(u"recordTimeLabel"), QString::fromStdString(testsupport::timestampOf(4)));
     verifyBoxesShowSlot(5);
     // Radio slot 5 was never filled.
     QCOMPARE(box(22)->text(), QStringLiteral("0.00"));
@@ -120,7 +122,7 @@ void TestRecordDisplay::scrollShowsSlotOfEveryTable() {
 
     scroll()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     QCOMPARE(scroll()->value(), 4);
-    QCOMPARE(label(u"Label9"), QStringLiteral("4/5"));
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("4/5"));
     verifyBoxesShowSlot(4);
 }
 
@@ -128,14 +130,14 @@ void TestRecordDisplay::selectionInAnotherFrameIsExclusive() {
     readFixture(*m_window);
     QTest::mouseClick(option(22), Qt::LeftButton, {}, QPoint(5, option(22)->height() / 2));
     verifyOnlyChosen(22);
-    QCOMPARE(label(u"Label9"), QStringLiteral("1/3"));
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("1/3"));
     // Position 1 already: the selection still shows the Radio record's time.
-    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(5)));
+    QCOMPARE(label(u"recordTimeLabel"), QString::fromStdString(testsupport::timestampOf(5)));
     QCOMPARE(scroll()->maximum(), 3);
 
     QTest::mouseClick(option(4), Qt::LeftButton, {}, QPoint(5, option(4)->height() / 2));
     verifyOnlyChosen(4);
-    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(0)));
+    QCOMPARE(label(u"recordTimeLabel"), QString::fromStdString(testsupport::timestampOf(0)));
 }
 
 void TestRecordDisplay::selectionReturnsToPosition1() {
@@ -143,8 +145,8 @@ void TestRecordDisplay::selectionReturnsToPosition1() {
     scroll()->setValue(4);
     option(0)->click();
     QCOMPARE(scroll()->value(), 1);
-    QCOMPARE(label(u"Label9"), QStringLiteral("1/5"));
-    QCOMPARE(label(u"Label6"), QString::fromStdString(testsupport::timestampOf(0)));
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("1/5"));
+    QCOMPARE(label(u"recordTimeLabel"), QString::fromStdString(testsupport::timestampOf(0)));
     verifyBoxesShowSlot(1);
     verifyOnlyChosen(0);
 }
@@ -153,15 +155,15 @@ void TestRecordDisplay::groupWithoutRecords() {
     readFixture(*m_window);
     scroll()->setValue(3);
     option(30)->click();
-    QCOMPARE(label(u"Label9"), QStringLiteral("1/0"));
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("1/0"));
     QCOMPARE(scroll()->minimum(), 1);
     QCOMPARE(scroll()->maximum(), 1);
     QCOMPARE(scroll()->value(), 1);
-    QCOMPARE(label(u"Label6"), QString());
+    QCOMPARE(label(u"recordTimeLabel"), QString());
     verifyOnlyChosen(30);
 
-    m_window->Option10_Click(31);
-    QCOMPARE(label(u"Label9"), QStringLiteral("1/0"));
+    m_window->selectChannel(31);
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("1/0"));
     QCOMPARE(box(31)->text(), QStringLiteral("0"));
     QCOMPARE(m_window->historyChart().rowCount(), 0);
 }
@@ -169,18 +171,18 @@ void TestRecordDisplay::groupWithoutRecords() {
 void TestRecordDisplay::beforeAnyReading() {
     // Before any selection the range reaches past the tables' last slot.
     scroll()->setValue(20000);
-    QCOMPARE(label(u"Label9"), QStringLiteral("20000/"));
-    QVERIFY(label(u"Label6").isEmpty());
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("20000/"));
+    QVERIFY(label(u"recordTimeLabel").isEmpty());
     QVERIFY(box(0)->text().isEmpty());
 
-    m_window->Option10_Click(3);
-    QCOMPARE(label(u"Label9"), QStringLiteral("1/"));
+    m_window->selectChannel(3);
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("1/"));
     QCOMPARE(scroll()->maximum(), 1);
     QCOMPARE(box(3)->text(), QStringLiteral("0"));
-    m_window->Option10_Click(25);
-    QCOMPARE(label(u"Label9"), QStringLiteral("1/"));
-    m_window->Option10_Click(30);
-    QCOMPARE(label(u"Label9"), QStringLiteral("1/0"));
+    m_window->selectChannel(25);
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("1/"));
+    m_window->selectChannel(30);
+    QCOMPARE(label(u"recordCounter"), QStringLiteral("1/0"));
 }
 
 void TestRecordDisplay::localeDecimalComma() {
