@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small steps the windows take when they build their widgets.
 #pragma once
 
