@@ -20,7 +20,7 @@ struct BenchmarkLog {
 
 // dataFrames must stay within the store's capacity so that every packet is
 // really stored (callers reset the counts before each reading).
-inline BenchmarkLog MakeBenchmarkLog(int dataFrames) {
+inline BenchmarkLog makeBenchmarkLog(int dataFrames) {
     tools::KissLogBuilder log;
     BenchmarkLog result;
     std::uint32_t state = 2015;

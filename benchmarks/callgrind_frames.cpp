@@ -1,6 +1,6 @@
 // Reads the benchmark log a few times through the reader, decoder and hex
 // dump, so that callgrind can count the instructions spent per frame. Only
-// ReadFrames is meant to be measured (callgrind --toggle-collect=ReadFrames*).
+// readFrames is meant to be measured (callgrind --toggle-collect=readFrames*).
 //
 //   callgrind_frames [data frames per reading] [readings] [store]
 //
@@ -20,14 +20,16 @@ namespace {
 
 class ConsumingListener final : public vantorel::core::ReaderListener {
 public:
-    void ShowTimestamp(std::string_view timestamp) override { sum += timestamp.size(); }
-    void AddHexDumpLine(std::string_view line) override {
+    void showTimestamp(std::string_view timestamp) override { sum += timestamp.size(); }
+    void addHexDumpLine(std::string_view line) override {
         sum += line.size() + static_cast<unsigned char>(line[line.size() / 2]);
     }
-    void ShowCounts(std::string_view countsText) override { sum += countsText.size(); }
-    void YieldToEvents() override {}
-    void FileFinished() override {}
-    bool WantsHexDumpLines() const override { return wantsLines; }
+    void recordStored(vantorel::core::ChannelGroup group, int slot) override {
+        sum += static_cast<std::size_t>(group) + static_cast<std::size_t>(slot);
+    }
+    void yieldToEvents() override {}
+    void fileFinished() override {}
+    bool wantsHexDumpLines() const override { return wantsLines; }
 
     std::size_t sum = 0;
     bool wantsLines = true;
@@ -36,11 +38,11 @@ public:
 } // namespace
 
 // Not inlined and with C linkage, so callgrind can find it by name.
-extern "C" __attribute__((noinline)) void ReadFrames(vantorel::core::KissReader& reader,
+extern "C" __attribute__((noinline)) void readFrames(vantorel::core::KissReader& reader,
                                                      vantorel::core::TelemetryStore& store,
                                                      std::span<const std::uint8_t> bytes) {
     store.resetCounts();
-    reader.ReadKissBytes(bytes);
+    reader.readKissBytes(bytes);
 }
 
 int main(int argc, char** argv) {
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: callgrind_frames [data frames 1..10000] [readings] [store]\n");
         return 2;
     }
-    const auto log = vantorel::benchmarks::MakeBenchmarkLog(dataFrames);
+    const auto log = vantorel::benchmarks::makeBenchmarkLog(dataFrames);
     vantorel::core::TelemetryStore store;
     ConsumingListener listener;
     listener.wantsLines = !(argc > 3 && std::string_view(argv[3]) == "store");
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
     const std::span<const std::uint8_t> bytes(
         reinterpret_cast<const std::uint8_t*>(log.bytes.data()), log.bytes.size());
     for (int i = 0; i < readings; ++i) {
-        ReadFrames(reader, store, bytes);
+        readFrames(reader, store, bytes);
     }
     std::printf("frames %d data_frames %d readings %d bytes %zu checksum %zu\n", log.frames,
                 log.dataFrames, readings, log.bytes.size(), listener.sum);

@@ -25,12 +25,12 @@
 namespace {
 
 using vantorel::benchmarks::BenchmarkLog;
-using vantorel::benchmarks::MakeBenchmarkLog;
+using vantorel::benchmarks::makeBenchmarkLog;
 
 constexpr int DataFrames = 9500;
 
 const BenchmarkLog& benchmarkLog() {
-    static const BenchmarkLog log = MakeBenchmarkLog(DataFrames);
+    static const BenchmarkLog log = makeBenchmarkLog(DataFrames);
     return log;
 }
 
@@ -44,14 +44,16 @@ public:
     explicit ConsumingListener(bool wantsLines)
         : m_wantsLines(wantsLines) {}
 
-    void ShowTimestamp(std::string_view timestamp) override { m_sum += timestamp.size(); }
-    void AddHexDumpLine(std::string_view line) override {
+    void showTimestamp(std::string_view timestamp) override { m_sum += timestamp.size(); }
+    void addHexDumpLine(std::string_view line) override {
         m_sum += line.size() + static_cast<unsigned char>(line[line.size() / 2]);
     }
-    void ShowCounts(std::string_view countsText) override { m_sum += countsText.size(); }
-    void YieldToEvents() override {}
-    void FileFinished() override {}
-    bool WantsHexDumpLines() const override { return m_wantsLines; }
+    void recordStored(vantorel::core::ChannelGroup group, int slot) override {
+        m_sum += static_cast<std::size_t>(group) + static_cast<std::size_t>(slot);
+    }
+    void yieldToEvents() override {}
+    void fileFinished() override {}
+    bool wantsHexDumpLines() const override { return m_wantsLines; }
 
     std::size_t sum() const { return m_sum; }
 
@@ -67,7 +69,7 @@ void runReader(benchmark::State& state, bool wantsLines) {
     vantorel::core::KissReader reader(store, listener);
     for (auto _ : state) {
         store.resetCounts();
-        reader.ReadKissBytes(asBytes(log.bytes));
+        reader.readKissBytes(asBytes(log.bytes));
         benchmark::DoNotOptimize(listener.sum());
     }
     if (store.count(vantorel::core::ChannelGroup::Eps) != log.dataFrames) {

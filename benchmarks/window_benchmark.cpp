@@ -52,15 +52,15 @@ class NullListener final : public vantorel::core::ReaderListener {
 public:
     explicit NullListener(vantorel::ui::HexDumpModel* model = nullptr)
         : m_model(model) {}
-    void ShowTimestamp(std::string_view) override {}
-    void AddHexDumpLine(std::string_view line) override {
+    void showTimestamp(std::string_view) override {}
+    void addHexDumpLine(std::string_view line) override {
         if (m_model != nullptr) {
             m_model->append(line);
         }
     }
-    void ShowCounts(std::string_view) override {}
-    void YieldToEvents() override {}
-    void FileFinished() override {}
+    void recordStored(vantorel::core::ChannelGroup, int) override {}
+    void yieldToEvents() override {}
+    void fileFinished() override {}
 
 private:
     vantorel::ui::HexDumpModel* m_model;
@@ -72,7 +72,7 @@ double headlessReading(const std::string& path) {
     vantorel::core::KissReader reader(store, listener);
     store.resetCounts();
     const auto start = Clock::now();
-    reader.ReadKissFile(path);
+    reader.readKissFile(path);
     return millisecondsSince(start);
 }
 
@@ -164,7 +164,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.kss"));
-    const vantorel::benchmarks::BenchmarkLog log = vantorel::benchmarks::MakeBenchmarkLog(100000);
+    const vantorel::benchmarks::BenchmarkLog log = vantorel::benchmarks::makeBenchmarkLog(100000);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) ||
@@ -234,7 +234,7 @@ int main(int argc, char* argv[]) {
         NullListener listener(model.get());
         vantorel::core::KissReader reader(store, listener);
         const std::size_t heapWithStore = heapInUse();
-        reader.ReadKissFile(nativePath);
+        reader.readKissFile(nativePath);
         const std::size_t heapAfter = heapInUse();
         const double text = static_cast<double>(model->textBytes());
         std::printf("hex dump: %d lines, %.0f bytes of text; model allocates %.3fx, heap grows "

@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include "export/image_file.h"
 #include "export/snapshot.h"
 
 #include <QFile>
@@ -7,8 +8,6 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -267,48 +266,39 @@ ConversionResult convert(const ConversionRequest& request) {
     ConversionResult result;
     // The window predicts the PNG's name with the same function, so the two
     // cannot drift apart.
-    result.outputPath = exports::ConvertedPngPath(request.inputPath);
+    result.outputPath = exports::convertedPngPath(request.inputPath);
     const QString& input = request.inputPath;
     if (QFileInfo(result.outputPath).absoluteFilePath() == QFileInfo(input).absoluteFilePath()) {
-        result.message = input + u": input and output would be the same file"_s;
+        result.errorString = input + u": input and output would be the same file"_s;
         return result;
     }
 
     QFile inputFile(input);
     if (!inputFile.open(QIODevice::ReadOnly)) {
-        result.message = input + u": cannot open: "_s + inputFile.errorString();
+        result.errorString = input + u": cannot open: "_s + inputFile.errorString();
         return result;
     }
     QImageReader reader(&inputFile);
     reader.setAutoTransform(false);
     const QImage image = reader.read();
     if (image.isNull()) {
-        result.message = input + u": cannot read picture: "_s + reader.errorString();
+        result.errorString = input + u": cannot read picture: "_s + reader.errorString();
         return result;
     }
     inputFile.close();
 
     const QImage indexed = toIndexed(image, request.transparentColour, request.colourLimit);
 
-    QSaveFile output(result.outputPath);
-    if (!output.open(QIODevice::WriteOnly)) {
-        result.message = result.outputPath + u": cannot write: "_s + output.errorString();
-        return result;
-    }
-    QImageWriter writer(&output, "png");
-    if (!writer.write(indexed)) {
-        output.cancelWriting();
-        result.message = result.outputPath + u": cannot write: "_s + writer.errorString();
-        return result;
-    }
-    if (!output.commit()) {
-        result.message = result.outputPath + u": cannot write: "_s + output.errorString();
+    const exports::ImageWriteResult written =
+        exports::writeImageAtomically(indexed, result.outputPath, "png");
+    if (!written.ok) {
+        result.errorString = result.outputPath + u": cannot write: "_s + written.errorString;
         return result;
     }
 
     if (request.deleteSource && !inputFile.remove()) {
-        result.message = input + u": written as "_s + result.outputPath +
-                         u" but cannot delete the source: "_s + inputFile.errorString();
+        result.errorString = input + u": written as "_s + result.outputPath +
+                             u" but cannot delete the source: "_s + inputFile.errorString();
         return result;
     }
     result.ok = true;

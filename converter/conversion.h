@@ -29,7 +29,7 @@ struct ConversionRequest {
 
 struct ParsedArguments {
     std::optional<ConversionRequest> request; // empty on a usage error
-    QString error;
+    QString errorString;
 };
 
 // arguments without the program name.
@@ -44,7 +44,7 @@ QImage toIndexed(const QImage& image, std::optional<QRgb> transparentColour, int
 struct ConversionResult {
     bool ok = false;
     QString outputPath;
-    QString message; // the reason on failure
+    QString errorString; // empty when ok
 };
 
 ConversionResult convert(const ConversionRequest& request);

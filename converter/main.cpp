@@ -1,6 +1,6 @@
 // nconvert: turns the window snapshot BMP into an indexed PNG with a
 // transparent background. See conversion.h for the command line.
-#include "conversion.h"
+#include "converter/conversion.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,14 +26,14 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
     const auto parsed = vantorel::converter::parseArguments(arguments);
     if (!parsed.request) {
-        err << "nconvert: " << parsed.error << '\n';
+        err << "nconvert: " << parsed.errorString << '\n';
         printUsage(err);
         return ExitUsage;
     }
 
     const auto result = vantorel::converter::convert(*parsed.request);
     if (!result.ok) {
-        err << "nconvert: " << result.message << '\n';
+        err << "nconvert: " << result.errorString << '\n';
         return ExitFailure;
     }
     if (!parsed.request->quiet) {

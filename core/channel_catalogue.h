@@ -1,12 +1,15 @@
-// The 32 telemetry channels: number, group, caption and unit.
+// The 32 telemetry channels in one table: for each its number, group, caption
+// and unit, where its raw field sits in the packet and of what type, how the
+// raw field becomes the engineering value, and how the window shows it.
 //
 // Channel numbers are the common key of everything that deals with values:
-// record values, the window's channel widgets, the chart, the CSV columns and
-// the lines of the TLM report. Every caption and unit shown or written anywhere
-// comes from here.
+// record values, the window's channel widgets, the chart, the CSV columns, the
+// lines of the TLM report and the JSON records. The packet decoder and the log
+// builder read their layouts from here too, so a channel changes in one line.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace vantorel::core {
@@ -16,6 +19,28 @@ enum class ChannelGroup { Eps, Radio, Status };
 inline constexpr int ChannelCount = 32;
 inline constexpr int GroupCount = 3;
 
+// How a channel's raw field is stored in its packet.
+enum class RawType {
+    None,       // carried by no packet: the value stays 0
+    U16,        // little-endian 16-bit word, unsigned
+    SignedByte, // one byte; above 128 it stands for the byte minus 256
+    Byte,       // one byte, unsigned
+};
+
+// raw -> value, in double, strictly in this order: raw * raw when square, then
+// times scale, then divided by divisor, then plus offset. A step with its
+// neutral figure (scale 1, divisor 1, offset 0) is left out, not done.
+struct Conversion {
+    bool square = false;
+    double scale = 1;
+    double divisor = 1;
+    double offset = 0;
+};
+
+// How the record display writes a value: the decimal text of the value as it
+// is, or rounded to two decimals.
+enum class DisplayFormat { Plain, TwoDecimals };
+
 struct Channel {
     int number;
     ChannelGroup group;
@@ -23,24 +48,56 @@ struct Channel {
     // Channels without a unit have a single blank, not an empty text: the chart
     // title and the TLM report print it as such.
     std::string_view unit;
+    // Frame position of the raw field's first byte (0 with RawType::None).
+    int position;
+    RawType raw;
+    Conversion conversion;
+    DisplayFormat format;
 };
+
+// Frame positions every data packet shares: the packet type, and the byte that
+// must be 0 for an EPS packet to be stored. Fields start at FirstFieldPosition.
+inline constexpr int InformationFieldPosition = 18;
+inline constexpr int PacketTypePosition = 19;
+inline constexpr int EpsSubtypePosition = 20;
+inline constexpr int FirstFieldPosition = 21;
+
+// The packet type codes, one per group.
+inline constexpr std::uint8_t EpsPacketType = 0xB9;
+inline constexpr std::uint8_t RadioPacketType = 0xB8;
+inline constexpr std::uint8_t StatusPacketType = 0x88;
+
+// An EPS packet is stored only from a frame of exactly this count (36
+// information bytes); Radio and Status packets come in frames of any length.
+inline constexpr std::int64_t EpsFrameCount = 54;
 
 class ChannelCatalogue final {
 public:
     ChannelCatalogue() = delete;
 
     // number must be 0..31.
-    static constexpr const Channel& channel(int number) { return Channels[number]; }
-    static constexpr ChannelGroup groupOf(int number) { return Channels[number].group; }
-    static constexpr std::string_view caption(int number) { return Channels[number].caption; }
-    static constexpr std::string_view unit(int number) { return Channels[number].unit; }
+    static constexpr const Channel& channel(int number) {
+        return Channels[static_cast<std::size_t>(number)];
+    }
+    static constexpr ChannelGroup groupOf(int number) { return channel(number).group; }
+    static constexpr std::string_view caption(int number) { return channel(number).caption; }
+    static constexpr std::string_view unit(int number) { return channel(number).unit; }
+    static constexpr DisplayFormat format(int number) { return channel(number).format; }
 
     // First and last channel number of a group: EPS 0..20, Radio 21..29, Status 30..31.
     static constexpr int firstChannel(ChannelGroup group) {
-        return group == ChannelGroup::Eps ? 0 : group == ChannelGroup::Radio ? 21 : 30;
+        int number = 0;
+        while (groupOf(number) != group) {
+            ++number;
+        }
+        return number;
     }
     static constexpr int lastChannel(ChannelGroup group) {
-        return group == ChannelGroup::Eps ? 20 : group == ChannelGroup::Radio ? 29 : 31;
+        int number = ChannelCount - 1;
+        while (groupOf(number) != group) {
+            --number;
+        }
+        return number;
     }
 
     // "EPS", "Radio", "Status": the names used in the counts text and in exports.
@@ -50,50 +107,90 @@ public:
                                               : "Status";
     }
 
-    static constexpr int groupIndex(ChannelGroup group) { return static_cast<int>(group); }
+    static constexpr std::uint8_t packetType(ChannelGroup group) {
+        return group == ChannelGroup::Eps     ? EpsPacketType
+               : group == ChannelGroup::Radio ? RadioPacketType
+                                              : StatusPacketType;
+    }
+
+    // Bytes a raw field takes in its packet.
+    static constexpr int rawSize(RawType raw) {
+        return raw == RawType::None ? 0 : raw == RawType::U16 ? 2 : 1;
+    }
 
 private:
     static constexpr ChannelGroup Eps = ChannelGroup::Eps;
     static constexpr ChannelGroup Radio = ChannelGroup::Radio;
     static constexpr ChannelGroup Status = ChannelGroup::Status;
+    static constexpr RawType None = RawType::None;
+    static constexpr RawType U16 = RawType::U16;
+    static constexpr RawType SByte = RawType::SignedByte;
+    static constexpr RawType Byte = RawType::Byte;
+    static constexpr DisplayFormat Plain = DisplayFormat::Plain;
+    static constexpr DisplayFormat TwoDec = DisplayFormat::TwoDecimals;
 
-    // Kept one channel to a line, so the table reads like the catalogue.
+    // The conversions the table uses, each with its formula.
+    // clang-format off
+    static constexpr Conversion AsIs{};                                              // raw
+    static constexpr Conversion Milli{.divisor = 1000};                              // raw / 1000
+    static constexpr Conversion AdcVolts{.scale = 3.3, .divisor = 1023};             // raw * 3.3 / 1023
+    static constexpr Conversion SquareMilliwatts{.square = true, .scale = 0.000239}; // raw * raw * 0.000239
+    static constexpr Conversion RadioCurrent{.scale = 0.000239};                     // raw * 0.000239
+    static constexpr Conversion PaCelsius{.scale = 0.32258, .offset = -50};          // raw * 0.32258 - 50
+    static constexpr Conversion RadioVolts{.scale = 0.016129, .divisor = 100};       // raw * 0.016129 / 100
+    static constexpr Conversion Days{.divisor = 256};                                // raw / 256
+    // clang-format on
+
+    // Kept one channel to a line, so the table reads like the catalogue. EPS
+    // channels 18..20 lie beyond the 54-position frame their packet must come
+    // in, so they always read 0.
     // clang-format off
     static constexpr std::array<Channel, ChannelCount> Channels{{
-        {0, Eps, "BC1 Voltage", "V"},
-        {1, Eps, "BC2 Voltage", "V"},
-        {2, Eps, "BC3 Voltage", "V"},
-        {3, Eps, "Current #1", "mA"},
-        {4, Eps, "Solar Current", "mA"},
-        {5, Eps, "Current #2", "mA"},
-        {6, Eps, "Batt Voltage", "V"},
-        {7, Eps, "Booster Curr", "mA"},
-        {8, Eps, "Status CUBE", " "},
-        {9, Eps, "Battery Curr", "mA"},
-        {10, Eps, "CS Curr", "mA"},
-        {11, Eps, "3V3 CA Curr", "mA"},
-        {12, Eps, "5V CA Curr", "mA"},
-        {13, Eps, "Antenna Curr", "mA"},
-        {14, Eps, "HDRM Curr", "mA"},
-        {15, Eps, "Conv1 Temp", "C"},
-        {16, Eps, "Conv2 Temp", "C"},
-        {17, Eps, "Conv3 Temp", "C"},
-        {18, Eps, "Batt Temp", "C"},
-        {19, Eps, "Cause Reset", " "},
-        {20, Eps, "Battery mode", " "},
-        {21, Radio, "Doppler f offs", "V"},
-        {22, Radio, "RSSI", "V"},
-        {23, Radio, "TX refl pow", "mW"},
-        {24, Radio, "TX forw pow", "mW"},
-        {25, Radio, "TX Curr", "mA"},
-        {26, Radio, "RX Curr", "mA"},
-        {27, Radio, "PA Temp", "C"},
-        {28, Radio, "Batt Voltage", "V"},
-        {29, Radio, "RX Uptime", "d"},
-        {30, Status, "Uptime", "s"},
-        {31, Status, "Status", " "},
+        {0,  Eps,    "BC1 Voltage",    "V",  21, U16,   Milli,            Plain},
+        {1,  Eps,    "BC2 Voltage",    "V",  23, U16,   Milli,            Plain},
+        {2,  Eps,    "BC3 Voltage",    "V",  25, U16,   Milli,            Plain},
+        {3,  Eps,    "Current #1",     "mA", 27, U16,   AsIs,             Plain},
+        {4,  Eps,    "Solar Current",  "mA", 29, U16,   AsIs,             Plain},
+        {5,  Eps,    "Current #2",     "mA", 31, U16,   AsIs,             Plain},
+        {6,  Eps,    "Batt Voltage",   "V",  33, U16,   Milli,            Plain},
+        {7,  Eps,    "Booster Curr",   "mA", 35, U16,   AsIs,             Plain},
+        {8,  Eps,    "Status CUBE",    " ",  37, U16,   AsIs,             Plain},
+        {9,  Eps,    "Battery Curr",   "mA", 39, U16,   AsIs,             Plain},
+        {10, Eps,    "CS Curr",        "mA", 41, U16,   AsIs,             Plain},
+        {11, Eps,    "3V3 CA Curr",    "mA", 43, U16,   AsIs,             Plain},
+        {12, Eps,    "5V CA Curr",     "mA", 45, U16,   AsIs,             Plain},
+        {13, Eps,    "Antenna Curr",   "mA", 47, U16,   AsIs,             Plain},
+        {14, Eps,    "HDRM Curr",      "mA", 49, U16,   AsIs,             Plain},
+        {15, Eps,    "Conv1 Temp",     "C",  51, SByte, AsIs,             Plain},
+        {16, Eps,    "Conv2 Temp",     "C",  52, SByte, AsIs,             Plain},
+        {17, Eps,    "Conv3 Temp",     "C",  53, SByte, AsIs,             Plain},
+        {18, Eps,    "Batt Temp",      "C",  54, SByte, AsIs,             Plain},
+        {19, Eps,    "Cause Reset",    " ",  55, Byte,  AsIs,             Plain},
+        {20, Eps,    "Battery mode",   " ",  56, Byte,  AsIs,             Plain},
+        {21, Radio,  "Doppler f offs", "V",  21, U16,   AdcVolts,         TwoDec},
+        {22, Radio,  "RSSI",           "V",  23, U16,   AdcVolts,         TwoDec},
+        {23, Radio,  "TX refl pow",    "mW", 25, U16,   SquareMilliwatts, TwoDec},
+        {24, Radio,  "TX forw pow",    "mW", 27, U16,   SquareMilliwatts, TwoDec},
+        {25, Radio,  "TX Curr",        "mA", 29, U16,   RadioCurrent,     TwoDec},
+        {26, Radio,  "RX Curr",        "mA", 31, U16,   RadioCurrent,     TwoDec},
+        {27, Radio,  "PA Temp",        "C",  33, U16,   PaCelsius,        TwoDec},
+        {28, Radio,  "Batt Voltage",   "V",  35, U16,   RadioVolts,       TwoDec},
+        {29, Radio,  "RX Uptime",      "d",  37, U16,   Days,             TwoDec},
+        {30, Status, "Uptime",         "s",  21, U16,   AsIs,             Plain},
+        {31, Status, "Status",         " ",  0,  None,  AsIs,             Plain},
     }};
     // clang-format on
 };
+
+static_assert(
+    [] {
+        for (int i = 0; i < ChannelCount; ++i) {
+            if (ChannelCatalogue::channel(i).number != i) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "every channel sits at its own number");
 
 } // namespace vantorel::core

@@ -2,7 +2,7 @@
 
 namespace vantorel::core {
 
-void AppendKissEscaped(std::string& out, std::string_view bytes) {
+void appendKissEscaped(std::string& out, std::string_view bytes) {
     for (const char c : bytes) {
         const auto byte = static_cast<std::uint8_t>(c);
         if (byte == kiss::Fend) {
@@ -17,11 +17,11 @@ void AppendKissEscaped(std::string& out, std::string_view bytes) {
     }
 }
 
-void AppendKissFrame(std::string& out, std::uint8_t command, std::string_view payload) {
+void appendKissFrame(std::string& out, std::uint8_t command, std::string_view payload) {
     out += static_cast<char>(kiss::Fend);
     const char commandByte = static_cast<char>(command);
-    AppendKissEscaped(out, std::string_view(&commandByte, 1));
-    AppendKissEscaped(out, payload);
+    appendKissEscaped(out, std::string_view(&commandByte, 1));
+    appendKissEscaped(out, payload);
     out += static_cast<char>(kiss::Fend);
 }
 

@@ -21,9 +21,9 @@ inline constexpr std::uint8_t DataCommand = 0;
 } // namespace kiss
 
 // Appends bytes to out with FEND and FESC escaped.
-void AppendKissEscaped(std::string& out, std::string_view bytes);
+void appendKissEscaped(std::string& out, std::string_view bytes);
 
 // Appends a whole frame: FEND, command (escaped), payload (escaped), FEND.
-void AppendKissFrame(std::string& out, std::uint8_t command, std::string_view payload);
+void appendKissFrame(std::string& out, std::uint8_t command, std::string_view payload);
 
 } // namespace vantorel::core

@@ -5,21 +5,21 @@
 //               the previous one opens a frame but delivers none, so shared
 //               FENDs, runs of FENDs and stray bytes between frames cost nothing.
 //               A lone FESC is a byte all the same: it gives a frame of no
-//               positions (FrameCount 1).
+//               positions (frameCount 1).
 //   FESC  0xDB  escapes the next byte and takes no position itself:
 //               FESC TFEND (0xDC) stores 0xC0, FESC TFESC (0xDD) stores 0xDB,
 //               FESC and any other byte stores that byte. A FESC right before a
 //               FEND is dropped; the next frame starts unescaped.
 //   TFEND/TFESC without a FESC before them are ordinary bytes.
 //
-// Unescaped bytes take positions 1, 2, ... of FrameBuffer; FrameCount is the
+// Unescaped bytes take positions 1, 2, ... of FrameBuffer; frameCount is the
 // position after the last byte (where the closing FEND sits). Positions above
 // 255 are counted but not stored. A frame cut off by the end of the file is
-// finished with the bytes read, FrameCount one beyond the last of them.
+// finished with the bytes read, frameCount one beyond the last of them.
 //
 // The file is read in large chunks, and the bytes between FENDs and FESCs are
 // found and copied sixteen at a time. FrameBuffer is not zeroed per frame: every
-// reader of it stops before FrameCount, and everything before that position
+// reader of it stops before frameCount, and everything before that position
 // belongs to the current frame.
 #include "kiss_reader.h"
 
@@ -45,7 +45,7 @@ namespace {
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 constexpr std::int64_t FirstHexPosition = 18;
 constexpr std::int64_t LastStoredPosition = FrameBuffer::Size - 1;
-// Room for " | " + a 64-bit FrameCount + " | " + every stored information byte,
+// Room for " | " + a 64-bit frameCount + " | " + every stored information byte,
 // plus one spare byte because hex digits are written four bytes at a time.
 constexpr std::size_t LineTailCapacity =
     3 + 20 + 3 + 3 * (FrameBuffer::Size - FirstHexPosition) + 1;
@@ -89,15 +89,15 @@ KissReader::KissReader(TelemetryStore& store, ReaderListener& listener)
     , m_decoder(store, listener) {
 }
 
-bool KissReader::ReadKissFile(const std::string& path) {
-    m_lastError.clear();
+bool KissReader::readKissFile(const std::string& path) {
+    m_errorString.clear();
     if (path.empty()) {
         return true;
     }
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        m_lastError = std::strerror(errno);
-        m_listener.FileFinished();
+        m_errorString = std::strerror(errno);
+        m_listener.fileFinished();
         return false;
     }
     m_chunk.resize(ChunkSize);
@@ -107,13 +107,13 @@ bool KissReader::ReadKissFile(const std::string& path) {
         // Taken before the listener runs and can change errno.
         const int readError = std::ferror(file.get()) != 0 ? errno : 0;
         if (got > 0 && !consume(m_chunk.data(), m_chunk.data() + got)) {
-            m_listener.FileFinished();
+            m_listener.fileFinished();
             return true;
         }
         if (readError != 0) {
             // The frames read so far stay; a frame the error cut off is not guessed at.
-            m_lastError = std::strerror(readError);
-            m_listener.FileFinished();
+            m_errorString = std::strerror(readError);
+            m_listener.fileFinished();
             return false;
         }
         if (got < m_chunk.size()) {
@@ -123,21 +123,21 @@ bool KissReader::ReadKissFile(const std::string& path) {
     if (m_inFrame && (m_positions > 0 || m_frameHasFesc)) {
         finishFrame();
     }
-    m_listener.FileFinished();
+    m_listener.fileFinished();
     return true;
 }
 
-void KissReader::ReadKissBytes(std::span<const std::uint8_t> bytes) {
+void KissReader::readKissBytes(std::span<const std::uint8_t> bytes) {
     startFile();
     if (consume(bytes.data(), bytes.data() + bytes.size()) && m_inFrame &&
         (m_positions > 0 || m_frameHasFesc)) {
         finishFrame();
     }
-    m_listener.FileFinished();
+    m_listener.fileFinished();
 }
 
 void KissReader::startFile() {
-    m_wantsHexDumpLines = m_listener.WantsHexDumpLines();
+    m_wantsHexDumpLines = m_listener.wantsHexDumpLines();
     m_inFrame = false;
     m_escape = false;
     m_frameHasFesc = false;
@@ -236,7 +236,7 @@ void KissReader::storeByte(std::uint8_t byte) {
 }
 
 bool KissReader::finishFrame() {
-    m_frame.FrameCount = m_positions + 1;
+    m_frame.frameCount = m_positions + 1;
     m_positions = 0;
     m_frameHasFesc = false;
     if (m_frame.at(1) == kiss::TimestampCommand) {
@@ -245,16 +245,16 @@ bool KissReader::finishFrame() {
         if (m_wantsHexDumpLines) {
             emitHexDumpLine();
         }
-        m_decoder.DecodePacket(m_frame, m_currentTimestamp);
+        m_decoder.decodePacket(m_frame, m_currentTimestamp);
     }
     return yieldAndContinue();
 }
 
 void KissReader::readTimestampFrame() {
     m_linePrefixValid = false;
-    if (auto timestamp = TimestampFromFrame(m_frame)) {
+    if (auto timestamp = timestampFromFrame(m_frame)) {
         m_currentTimestamp = std::move(*timestamp);
-        m_listener.ShowTimestamp(m_currentTimestamp);
+        m_listener.showTimestamp(m_currentTimestamp);
     } else {
         m_currentTimestamp.clear();
     }
@@ -271,19 +271,19 @@ void KissReader::emitHexDumpLine() {
     char* const capacityEnd = begin + m_line.size();
     char* out = begin + m_linePrefixSize;
     out = std::copy_n(" | ", 3, out);
-    out = std::to_chars(out, capacityEnd, m_frame.FrameCount).ptr;
+    out = std::to_chars(out, capacityEnd, m_frame.frameCount).ptr;
     out = std::copy_n(" | ", 3, out);
-    const std::int64_t last = std::min(m_frame.FrameCount - 1, LastStoredPosition);
+    const std::int64_t last = std::min(m_frame.frameCount - 1, LastStoredPosition);
     for (std::int64_t i = FirstHexPosition; i <= last; ++i) {
         std::memcpy(out, HexTable[m_frame.bytes[static_cast<std::size_t>(i)]].data(), 4);
         out += 3;
     }
-    m_listener.AddHexDumpLine(std::string_view(begin, static_cast<std::size_t>(out - begin)));
+    m_listener.addHexDumpLine(std::string_view(begin, static_cast<std::size_t>(out - begin)));
 }
 
 bool KissReader::yieldAndContinue() {
-    m_listener.YieldToEvents();
-    return !m_listener.StopRequested();
+    m_listener.yieldToEvents();
+    return !m_listener.stopRequested();
 }
 
 } // namespace vantorel::core

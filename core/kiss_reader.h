@@ -7,7 +7,7 @@
 // (0xDC) stands for 0xC0, FESC TFESC (0xDD) for 0xDB, and FESC before any other
 // byte is dropped. Position 1 of a frame is the KISS command byte: 9 marks a
 // station timestamp frame, anything else a data frame. Each data frame gives
-// one line "timestamp | FrameCount | AB CD ..." listing positions 18.. (the
+// one line "timestamp | frameCount | AB CD ..." listing positions 18.. (the
 // AX.25 information field) before it is decoded.
 #pragma once
 
@@ -31,17 +31,15 @@ public:
     // Reads the file at path (the program's CurrentFile) to its end, or until the
     // listener asks to stop (which is no failure). An empty path returns at once
     // without calling the listener. Returns false when the file could not be
-    // opened or read; lastError() then says why, and the frames before a read
-    // error stay read. FileFinished is called once in every case but the empty
+    // opened or read; errorString() then says why, and the frames before a read
+    // error stay read. fileFinished is called once in every case but the empty
     // path.
-    bool ReadKissFile(const std::string& path);
+    bool readKissFile(const std::string& path);
 
-    // Reads an in-memory log exactly as a file of those bytes (FileFinished included).
-    void ReadKissBytes(std::span<const std::uint8_t> bytes);
+    // Reads an in-memory log exactly as a file of those bytes (fileFinished included).
+    void readKissBytes(std::span<const std::uint8_t> bytes);
 
-    // Field 0 of the latest valid timestamp frame; carried from file to file.
-    const std::string& CurrentTimestamp() const { return m_currentTimestamp; }
-    const std::string& lastError() const { return m_lastError; }
+    const std::string& errorString() const { return m_errorString; }
 
 private:
     void startFile();
@@ -61,8 +59,9 @@ private:
     ReaderListener& m_listener;
     PacketDecoder m_decoder;
     FrameBuffer m_frame;
+    // Field 0 of the latest valid timestamp frame; carried from file to file.
     std::string m_currentTimestamp;
-    std::string m_lastError;
+    std::string m_errorString;
 
     // Framing state, fresh for every file.
     bool m_inFrame = false;

@@ -47,7 +47,7 @@ std::string nonFiniteText(double value) {
 
 } // namespace
 
-std::string PlainDecimalText(double value, char decimalSeparator) {
+std::string plainDecimalText(double value, char decimalSeparator) {
     if (!std::isfinite(value)) {
         return nonFiniteText(value);
     }
@@ -80,7 +80,7 @@ std::string PlainDecimalText(double value, char decimalSeparator) {
     return text;
 }
 
-std::string TwoDecimalText(double value, char decimalSeparator) {
+std::string twoDecimalText(double value, char decimalSeparator) {
     if (!std::isfinite(value)) {
         return nonFiniteText(value);
     }

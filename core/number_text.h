@@ -9,11 +9,11 @@ namespace vantorel::core {
 
 // At most 15 significant digits, never an exponent, no trailing zeros, no
 // separator when nothing follows it, never "-0": 255.99609375, 0.000239, -64.
-std::string PlainDecimalText(double value, char decimalSeparator = '.');
+std::string plainDecimalText(double value, char decimalSeparator = '.');
 
 // The pattern "0.00": exactly two decimals, rounded half away from zero on the
-// value's 15-significant-digit form so that it agrees with PlainDecimalText
+// value's 15-significant-digit form so that it agrees with plainDecimalText
 // (4.125 -> 4.13, 2.675 -> 2.68); never "-0.00".
-std::string TwoDecimalText(double value, char decimalSeparator = '.');
+std::string twoDecimalText(double value, char decimalSeparator = '.');
 
 } // namespace vantorel::core

@@ -4,19 +4,10 @@
 #include "telemetry_store.h"
 
 #include <algorithm>
-#include <charconv>
-#include <iterator>
+#include <utility>
 
 namespace vantorel::core {
 namespace {
-
-constexpr std::uint8_t RadioType = 0xB8;
-constexpr std::uint8_t EpsType = 0xB9;
-constexpr std::uint8_t StatusType = 0x88;
-constexpr std::int64_t EpsFrameCount = 54;
-
-constexpr std::array<ChannelGroup, 3> Groups{ChannelGroup::Eps, ChannelGroup::Radio,
-                                             ChannelGroup::Status};
 
 // Slots are refilled after every reset, mostly with timestamps of the same
 // length: copy in place then, without the general assign's bookkeeping.
@@ -28,6 +19,73 @@ void copyTimestamp(std::string& to, std::string_view from) {
     }
 }
 
+// The raw field of channel Number as a double. A field that lies wholly inside
+// an EPS frame (whose count is fixed) is read straight from the buffer; any
+// other goes through FrameBuffer::at, which reads 0 beyond the frame.
+template <int Number>
+double rawField(const FrameBuffer& frame) {
+    constexpr Channel channel = ChannelCatalogue::channel(Number);
+    constexpr int size = ChannelCatalogue::rawSize(channel.raw);
+    constexpr bool insideEpsFrame =
+        channel.group == ChannelGroup::Eps && channel.position + size <= EpsFrameCount;
+    const auto& b = frame.bytes;
+    if constexpr (channel.raw == RawType::U16) {
+        constexpr auto p = static_cast<std::size_t>(channel.position);
+        if constexpr (insideEpsFrame) {
+            return static_cast<double>(b[p] | static_cast<unsigned>(b[p + 1]) << 8);
+        } else {
+            return PacketDecoder::readU16(frame, channel.position);
+        }
+    } else if constexpr (channel.raw == RawType::SignedByte) {
+        if constexpr (insideEpsFrame) {
+            return PacketDecoder::toSignedByte(b[static_cast<std::size_t>(channel.position)]);
+        } else {
+            return PacketDecoder::toSignedByte(frame.at(channel.position));
+        }
+    } else if constexpr (channel.raw == RawType::Byte) {
+        if constexpr (insideEpsFrame) {
+            return b[static_cast<std::size_t>(channel.position)];
+        } else {
+            return frame.at(channel.position);
+        }
+    } else {
+        return 0;
+    }
+}
+
+// The engineering value of channel Number. Each step of the conversion is
+// written out only when its figure does something, so the compiler sees the
+// same expression as the formula by hand, evaluated in double left to right.
+template <int Number>
+double channelValue(const FrameBuffer& frame) {
+    constexpr Conversion conversion = ChannelCatalogue::channel(Number).conversion;
+    double value = rawField<Number>(frame);
+    if constexpr (conversion.square) {
+        value = value * value;
+    }
+    if constexpr (conversion.scale != 1) {
+        value = value * conversion.scale;
+    }
+    if constexpr (conversion.divisor != 1) {
+        value = value / conversion.divisor;
+    }
+    if constexpr (conversion.offset != 0) {
+        value = value + conversion.offset;
+    }
+    return value;
+}
+
+template <int First, int... Offsets>
+void fillValues(const FrameBuffer& frame, std::array<double, ChannelCount>& values,
+                std::integer_sequence<int, Offsets...>) {
+    // Channels carried by no packet keep whatever their slot holds (0).
+    ((ChannelCatalogue::channel(First + Offsets).raw != RawType::None
+          ? static_cast<void>(values[static_cast<std::size_t>(First + Offsets)] =
+                                  channelValue<First + Offsets>(frame))
+          : static_cast<void>(0)),
+     ...);
+}
+
 } // namespace
 
 PacketDecoder::PacketDecoder(TelemetryStore& store, ReaderListener& listener)
@@ -35,171 +93,35 @@ PacketDecoder::PacketDecoder(TelemetryStore& store, ReaderListener& listener)
     , m_listener(listener) {
 }
 
-void PacketDecoder::DecodePacket(const FrameBuffer& frame, std::string_view timestamp) {
-    switch (frame.at(19)) {
-    case RadioType:
-        decodeRadio(frame, timestamp);
+void PacketDecoder::decodePacket(const FrameBuffer& frame, std::string_view timestamp) {
+    switch (frame.at(PacketTypePosition)) {
+    case RadioPacketType:
+        decodeGroup<ChannelGroup::Radio>(frame, timestamp);
         break;
-    case EpsType:
-        if (frame.at(20) == 0 && frame.FrameCount == EpsFrameCount) {
-            decodeEps(frame, timestamp);
+    case EpsPacketType:
+        if (frame.at(EpsSubtypePosition) == 0 && frame.frameCount == EpsFrameCount) {
+            decodeGroup<ChannelGroup::Eps>(frame, timestamp);
         }
         break;
-    case StatusType:
-        decodeStatus(frame, timestamp);
+    case StatusPacketType:
+        decodeGroup<ChannelGroup::Status>(frame, timestamp);
         break;
     default:
         break;
     }
-    refreshCountsText();
-    m_listener.ShowCounts(m_countsText);
 }
 
-void PacketDecoder::decodeEps(const FrameBuffer& frame, std::string_view timestamp) {
-    TelemetryRecord* record = m_store.appendRecord(ChannelGroup::Eps);
+template <ChannelGroup Group>
+void PacketDecoder::decodeGroup(const FrameBuffer& frame, std::string_view timestamp) {
+    TelemetryRecord* record = m_store.appendRecord(Group);
     if (record == nullptr) {
         return;
     }
     copyTimestamp(record->timestamp, timestamp);
-    // FrameCount is 54, so positions 21..53 are all the frame's own bytes.
-    const auto& b = frame.bytes;
-    const auto word = [&b](std::size_t p) {
-        return static_cast<double>(b[p] | static_cast<unsigned>(b[p + 1]) << 8);
-    };
-    auto& v = record->values;
-    v[0] = word(21) / 1000;
-    v[1] = word(23) / 1000;
-    v[2] = word(25) / 1000;
-    v[3] = word(27);
-    v[4] = word(29);
-    v[5] = word(31);
-    v[6] = word(33) / 1000;
-    for (std::size_t channel = 7; channel <= 14; ++channel) {
-        v[channel] = word(21 + 2 * channel);
-    }
-    v[15] = ToSignedByte(b[51]);
-    v[16] = ToSignedByte(b[52]);
-    v[17] = ToSignedByte(b[53]);
-    // Beyond the frame: 0.
-    v[18] = ToSignedByte(frame.at(54));
-    v[19] = frame.at(55);
-    v[20] = frame.at(56);
-}
-
-void PacketDecoder::decodeRadio(const FrameBuffer& frame, std::string_view timestamp) {
-    TelemetryRecord* record = m_store.appendRecord(ChannelGroup::Radio);
-    if (record == nullptr) {
-        return;
-    }
-    copyTimestamp(record->timestamp, timestamp);
-    auto& v = record->values;
-    v[21] = ReadU16(frame, 21) * 3.3 / 1023;
-    v[22] = ReadU16(frame, 23) * 3.3 / 1023;
-    const double reflected = ReadU16(frame, 25);
-    v[23] = reflected * reflected * 0.000239;
-    const double forward = ReadU16(frame, 27);
-    v[24] = forward * forward * 0.000239;
-    v[25] = ReadU16(frame, 29) * 0.000239;
-    v[26] = ReadU16(frame, 31) * 0.000239;
-    v[27] = ReadU16(frame, 33) * 0.32258 - 50;
-    v[28] = ReadU16(frame, 35) * 0.016129 / 100;
-    v[29] = ReadU16(frame, 37) / 256;
-}
-
-void PacketDecoder::decodeStatus(const FrameBuffer& frame, std::string_view timestamp) {
-    TelemetryRecord* record = m_store.appendRecord(ChannelGroup::Status);
-    if (record == nullptr) {
-        return;
-    }
-    copyTimestamp(record->timestamp, timestamp);
-    record->values[30] = ReadU16(frame, 21);
-}
-
-double PacketDecoder::BytesToNumber(std::span<const std::uint8_t> bytes, std::int32_t start,
-                                    std::int32_t end, bool isUnsigned,
-                                    std::int32_t firstIndex) const {
-    const std::int64_t highest = std::int64_t{firstIndex} + std::ssize(bytes) - 1;
-    std::int64_t last = end;
-    if (last <= 0) {
-        last = highest;
-    }
-    if (last < start || start < 0) {
-        m_listener.ShowMessage("Start record can not be greater then End record...!");
-        return -1;
-    }
-    if (start < firstIndex || last > highest) {
-        return 0;
-    }
-    const auto byteAt = [&](std::int64_t index) {
-        return static_cast<double>(bytes[static_cast<std::size_t>(index - firstIndex)]);
-    };
-    double result = byteAt(start);
-    double weight = 1;
-    for (std::int64_t i = std::int64_t{start} + 1; i <= last; ++i) {
-        const double b = byteAt(i);
-        weight *= 256;
-        if (i < last || isUnsigned || b < 128) {
-            result += b * weight;
-        } else {
-            result += (b - 256) * weight;
-        }
-    }
-    return result;
-}
-
-void PacketDecoder::refreshCountsText() {
-    const auto current = [this](ChannelGroup group) {
-        return m_store.isCountSet(group) ? m_store.count(group) : -1;
-    };
-    const std::array<int, 3> counts{current(ChannelGroup::Eps), current(ChannelGroup::Radio),
-                                    current(ChannelGroup::Status)};
-    // After a stored packet exactly one count has gone up by one: bump its
-    // digits in place rather than format all three counts again. (Element by
-    // element: copying the fresh array as a whole reads it back wider than it
-    // was written, which stalls the processor on every frame.)
-    std::size_t raised = Groups.size();
-    int changes = 0;
-    for (std::size_t i = 0; i < Groups.size(); ++i) {
-        if (counts[i] != m_shownCounts[i]) {
-            ++changes;
-            raised = m_shownCounts[i] >= 0 && counts[i] == m_shownCounts[i] + 1 ? i : Groups.size();
-            m_shownCounts[i] = counts[i];
-        }
-    }
-    if (changes == 0) {
-        return;
-    }
-    if (changes == 1 && raised < Groups.size() && bumpCountDigits(raised)) {
-        return;
-    }
-
-    static constexpr std::array<std::string_view, 3> Labels{"EPS: ", " | Radio: ", " | Status: "};
-    std::array<char, 64> text{};
-    char* out = text.data();
-    for (std::size_t i = 0; i < Groups.size(); ++i) {
-        out = std::copy(Labels[i].begin(), Labels[i].end(), out);
-        if (counts[i] >= 0) {
-            out = std::to_chars(out, text.data() + text.size(), counts[i]).ptr;
-        }
-        m_digitsEnd[i] = static_cast<std::size_t>(out - text.data());
-    }
-    m_countsText.assign(text.data(), out);
-}
-
-bool PacketDecoder::bumpCountDigits(std::size_t group) {
-    for (std::size_t i = m_digitsEnd[group]; i-- > 0;) {
-        char& digit = m_countsText[i];
-        if (digit < '0' || digit > '9') {
-            // All nines: the text grows a digit.
-            return false;
-        }
-        if (digit != '9') {
-            ++digit;
-            return true;
-        }
-        digit = '0';
-    }
-    return false;
+    constexpr int first = ChannelCatalogue::firstChannel(Group);
+    constexpr int last = ChannelCatalogue::lastChannel(Group);
+    fillValues<first>(frame, record->values, std::make_integer_sequence<int, last - first + 1>{});
+    m_listener.recordStored(Group, m_store.count(Group));
 }
 
 } // namespace vantorel::core

@@ -65,8 +65,8 @@ std::optional<std::string> millisecondTimestamp(std::string_view bytes) {
 
 } // namespace
 
-std::optional<std::string> TimestampFromFrame(const FrameBuffer& frame) {
-    const std::int64_t end = std::min<std::int64_t>(frame.FrameCount, FrameBuffer::Size);
+std::optional<std::string> timestampFromFrame(const FrameBuffer& frame) {
+    const std::int64_t end = std::min<std::int64_t>(frame.frameCount, FrameBuffer::Size);
     if (end <= 2) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 // Reads the station's timestamp out of a timestamp frame (KISS command 9).
 //
-// The frame's positions 2..FrameCount-1 are a text of 8-bit characters (bytes
+// The frame's positions 2..frameCount-1 are a text of 8-bit characters (bytes
 // of 128 and above are Latin-1), a list of fields separated by ";", for example
 // "2015-07-13 12:34:56 UTC;433.800 MHz". The frame counts only when its text
 // contains "UTC" (upper case); field 0, the text before the first ";" or the
@@ -24,6 +24,6 @@ namespace vantorel::core {
 // Field 0 of the frame's timestamp text, the time of a gr-satellites
 // timestamp, or nothing when the text has no "UTC" and is no such timestamp.
 // Positions above 255 are not stored and add nothing to the text.
-std::optional<std::string> TimestampFromFrame(const FrameBuffer& frame);
+std::optional<std::string> timestampFromFrame(const FrameBuffer& frame);
 
 } // namespace vantorel::core

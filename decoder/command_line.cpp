@@ -6,13 +6,13 @@ namespace {
 CommandLine usageError(std::string error) {
     CommandLine result;
     result.command = Command::UsageError;
-    result.error = std::move(error);
+    result.errorString = std::move(error);
     return result;
 }
 
 } // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     CommandLine result;
     result.command = Command::Decode;
     DecodeOptions& options = result.options;
@@ -70,12 +70,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     return result;
 }
 
-std::string_view UsageText() {
+std::string_view usageText() {
     return "Usage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] FILE...\n"
            "Try 'vantorel-decode --help' for more information.\n";
 }
 
-std::string_view HelpText() {
+std::string_view helpText() {
     return "Usage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] FILE...\n"
            "Decode KISS log files of the Vantorel downlink without a window.\n"
            "\n"

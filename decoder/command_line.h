@@ -29,16 +29,16 @@ struct CommandLine {
     Command command = Command::UsageError;
     DecodeOptions options;
     // What is wrong with the arguments, for a usage error.
-    std::string error;
+    std::string errorString;
 };
 
 // arguments excludes the program name. --help and --version win over anything
 // after them.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 
 // The short text shown with a usage error.
-std::string_view UsageText();
+std::string_view usageText();
 // The full text of --help.
-std::string_view HelpText();
+std::string_view helpText();
 
 } // namespace vantorel::decoder

@@ -30,7 +30,7 @@ void appendInteger(std::string& out, int value) {
 
 } // namespace
 
-void AppendJsonString(std::string& out, std::string_view latin1) {
+void appendJsonString(std::string& out, std::string_view latin1) {
     static constexpr std::string_view Hex = "0123456789abcdef";
     out += '"';
     for (const char c : latin1) {
@@ -70,15 +70,15 @@ void AppendJsonString(std::string& out, std::string_view latin1) {
     out += '"';
 }
 
-void AppendJsonLine(std::string& out, core::ChannelGroup group, int slot,
+void appendJsonLine(std::string& out, core::ChannelGroup group, int slot,
                     const core::TelemetryRecord& record) {
     using core::ChannelCatalogue;
     out += "{\"kind\":";
-    AppendJsonString(out, ChannelCatalogue::groupName(group));
+    appendJsonString(out, ChannelCatalogue::groupName(group));
     out += ",\"slot\":";
     appendInteger(out, slot);
     out += ",\"timestamp\":";
-    AppendJsonString(out, record.timestamp);
+    appendJsonString(out, record.timestamp);
     out += ",\"channels\":[";
     const int first = ChannelCatalogue::firstChannel(group);
     const int last = ChannelCatalogue::lastChannel(group);
@@ -89,9 +89,9 @@ void AppendJsonLine(std::string& out, core::ChannelGroup group, int slot,
         out += "{\"number\":";
         appendInteger(out, channel);
         out += ",\"caption\":";
-        AppendJsonString(out, ChannelCatalogue::caption(channel));
+        appendJsonString(out, ChannelCatalogue::caption(channel));
         out += ",\"unit\":";
-        AppendJsonString(out, ChannelCatalogue::unit(channel));
+        appendJsonString(out, ChannelCatalogue::unit(channel));
         out += ",\"value\":";
         appendNumber(out, record.values[static_cast<std::size_t>(channel)]);
         out += '}';
@@ -102,7 +102,7 @@ void AppendJsonLine(std::string& out, core::ChannelGroup group, int slot,
 void JsonLinesWriter::writeRecord(core::ChannelGroup group, int slot,
                                   const core::TelemetryRecord& record) {
     m_line.clear();
-    AppendJsonLine(m_line, group, slot, record);
+    appendJsonLine(m_line, group, slot, record);
     m_output.write(m_line);
 }
 

@@ -24,10 +24,10 @@ class OutputStream;
 
 // Appends text as a JSON string, quotes included: Latin-1 bytes become UTF-8,
 // quote, backslash and control characters are escaped.
-void AppendJsonString(std::string& out, std::string_view latin1);
+void appendJsonString(std::string& out, std::string_view latin1);
 
 // Appends one object and its line feed.
-void AppendJsonLine(std::string& out, core::ChannelGroup group, int slot,
+void appendJsonLine(std::string& out, core::ChannelGroup group, int slot,
                     const core::TelemetryRecord& record);
 
 class JsonLinesWriter final {

@@ -64,7 +64,7 @@ public:
             m_stream = m_file.get();
         } else {
             m_failed = true;
-            writeError("cannot write " + quoted(*path) + ": " + m_file->reason());
+            writeError("cannot write " + quoted(*path) + ": " + m_file->errorString());
         }
     }
 
@@ -77,7 +77,7 @@ public:
             return !m_failed;
         }
         if (!m_file->finish()) {
-            writeError("cannot write " + quoted(m_file->name()) + ": " + m_file->reason());
+            writeError("cannot write " + quoted(m_file->name()) + ": " + m_file->errorString());
             m_failed = true;
         }
         return !m_failed;
@@ -115,19 +115,19 @@ int decode(const decoder::DecodeOptions& options) {
             allWell = false;
             continue;
         }
-        if (!reader.ReadKissFile(file)) {
-            writeError("cannot read " + quoted(file) + ": " + reader.lastError());
+        if (!reader.readKissFile(file)) {
+            writeError("cannot read " + quoted(file) + ": " + reader.errorString());
             allWell = false;
         }
     }
 
     if (csv.stream() != nullptr) {
-        csv.stream()->write(exports::CsvText(store, '.'));
+        csv.stream()->write(exports::csvText(store, '.'));
     }
     allWell = csv.finish() && allWell;
     allWell = json.finish() && allWell;
     if (!standardOutput.finish()) {
-        writeError("cannot write standard output: " + standardOutput.reason());
+        writeError("cannot write standard output: " + standardOutput.errorString());
         allWell = false;
     }
 
@@ -151,17 +151,17 @@ int decode(const decoder::DecodeOptions& options) {
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    const decoder::CommandLine commandLine = decoder::ParseCommandLine(arguments);
+    const decoder::CommandLine commandLine = decoder::parseCommandLine(arguments);
     switch (commandLine.command) {
     case decoder::Command::Help:
-        writeText(stdout, decoder::HelpText());
+        writeText(stdout, decoder::helpText());
         return std::fflush(stdout) == 0 ? Success : Failure;
     case decoder::Command::Version:
         writeText(stdout, std::string(ProgramName) + " " + VANTOREL_VERSION + "\n");
         return std::fflush(stdout) == 0 ? Success : Failure;
     case decoder::Command::UsageError:
-        writeError(commandLine.error);
-        writeText(stderr, decoder::UsageText());
+        writeError(commandLine.errorString);
+        writeText(stderr, decoder::usageText());
         return UsageError;
     case decoder::Command::Decode:
         break;

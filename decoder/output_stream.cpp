@@ -21,7 +21,7 @@ bool OutputStream::open() {
     m_block = std::make_unique_for_overwrite<char[]>(BlockSize);
     m_used = 0;
     if (m_file && !m_file->open()) {
-        m_reason = m_file->error();
+        m_errorString = m_file->errorString();
         return false;
     }
     return true;
@@ -33,13 +33,13 @@ void OutputStream::flushBlock() {
 }
 
 void OutputStream::writeOut(std::string_view bytes) {
-    if (!m_reason.empty() || bytes.empty()) {
+    if (!m_errorString.empty() || bytes.empty()) {
         return;
     }
     if (m_file) {
         m_file->write(bytes);
         if (m_file->failed()) {
-            m_reason = m_file->error();
+            m_errorString = m_file->errorString();
         }
         return;
     }
@@ -49,7 +49,7 @@ void OutputStream::writeOut(std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            m_reason = std::generic_category().message(errno);
+            m_errorString = std::generic_category().message(errno);
             return;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -60,15 +60,15 @@ bool OutputStream::finish() {
     flushBlock();
     if (m_file && !m_finished) {
         m_finished = true;
-        if (m_reason.empty()) {
+        if (m_errorString.empty()) {
             m_file->commit();
         }
         if (m_file->failed()) {
-            m_reason = m_file->error();
+            m_errorString = m_file->errorString();
         }
         m_file->discard();
     }
-    return m_reason.empty();
+    return m_errorString.empty();
 }
 
 } // namespace vantorel::decoder

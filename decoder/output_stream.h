@@ -28,7 +28,7 @@ public:
     OutputStream& operator=(OutputStream&&) = delete;
 
     // Prepares the output; for a file, creates the temporary file. False with
-    // reason() when the output cannot be written at all.
+    // errorString() when the output cannot be written at all.
     bool open();
 
     void write(std::string_view bytes) {
@@ -58,12 +58,12 @@ public:
     }
 
     // Writes out what is left; a file then replaces its target. False with
-    // reason() when anything went wrong since open(). Later calls only flush.
+    // errorString() when anything went wrong since open(). Later calls only flush.
     bool finish();
 
     // "standard output" or the path, for messages.
     const std::string& name() const { return m_name; }
-    const std::string& reason() const { return m_reason; }
+    const std::string& errorString() const { return m_errorString; }
 
 private:
     static constexpr std::size_t BlockSize = std::size_t{1} << 20;
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<exports::AtomicFile> m_file;
     std::unique_ptr<char[]> m_block;
     std::size_t m_used = 0;
-    std::string m_reason;
+    std::string m_errorString;
     bool m_finished = false;
 };
 

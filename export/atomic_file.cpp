@@ -175,18 +175,18 @@ bool AtomicFile::writeOut(std::string_view bytes) {
 }
 
 void AtomicFile::fail(int errorNumber) {
-    if (m_error.empty()) {
-        m_error = std::generic_category().message(errorNumber);
+    if (m_errorString.empty()) {
+        m_errorString = std::generic_category().message(errorNumber);
     }
 }
 
-WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+WriteResult writeFileAtomically(const std::string& path, std::string_view bytes) {
     AtomicFile file(path);
     if (file.open()) {
         file.write(bytes);
         file.commit();
     }
-    return {!file.failed(), file.error()};
+    return {!file.failed(), file.errorString()};
 }
 
 } // namespace vantorel::exports

@@ -19,7 +19,7 @@ namespace vantorel::exports {
 struct WriteResult {
     bool ok = false;
     // Why the file could not be written; empty when ok.
-    std::string reason;
+    std::string errorString;
 };
 
 // A file written in pieces: open(), any number of write(), then commit(). If
@@ -34,7 +34,7 @@ public:
     AtomicFile& operator=(AtomicFile&&) = delete;
 
     // Creates the temporary file beside the target. False when the directory
-    // cannot take it; error() says why.
+    // cannot take it; errorString() says why.
     bool open();
     // Buffered in large blocks. The first failure is kept and reported by
     // commit(); later writes are ignored.
@@ -45,8 +45,8 @@ public:
     void discard();
 
     const std::string& path() const { return m_path; }
-    const std::string& error() const { return m_error; }
-    bool failed() const { return !m_error.empty(); }
+    const std::string& errorString() const { return m_errorString; }
+    bool failed() const { return !m_errorString.empty(); }
 
 private:
     bool writeOut(std::string_view bytes);
@@ -55,11 +55,11 @@ private:
     std::string m_path;
     std::string m_temporaryPath;
     std::string m_buffer;
-    std::string m_error;
+    std::string m_errorString;
     int m_fd = -1;
 };
 
 // The whole file in one call.
-WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes);
+WriteResult writeFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace vantorel::exports

@@ -11,7 +11,7 @@ constexpr std::string_view LineEnd = "\r\n";
 
 } // namespace
 
-std::string CsvText(const core::TelemetryStore& store, char decimalSeparator) {
+std::string csvText(const core::TelemetryStore& store, char decimalSeparator) {
     using core::ChannelCatalogue;
     using core::ChannelGroup;
     const int first = ChannelCatalogue::firstChannel(ChannelGroup::Eps);
@@ -32,7 +32,7 @@ std::string CsvText(const core::TelemetryStore& store, char decimalSeparator) {
         text += record.timestamp;
         text += ';';
         for (int channel = first; channel <= last; ++channel) {
-            text += core::TwoDecimalText(record.values[static_cast<std::size_t>(channel)],
+            text += core::twoDecimalText(record.values[static_cast<std::size_t>(channel)],
                                          decimalSeparator);
             text += ';';
         }
@@ -41,9 +41,9 @@ std::string CsvText(const core::TelemetryStore& store, char decimalSeparator) {
     return text;
 }
 
-WriteResult WriteCsv(const std::string& path, const core::TelemetryStore& store,
+WriteResult writeCsv(const std::string& path, const core::TelemetryStore& store,
                      char decimalSeparator) {
-    return WriteFileAtomically(path, CsvText(store, decimalSeparator));
+    return writeFileAtomically(path, csvText(store, decimalSeparator));
 }
 
 } // namespace vantorel::exports

@@ -20,11 +20,11 @@ namespace vantorel::exports {
 
 // The whole file's bytes. decimalSeparator is the user's locale's in the
 // window, "." in the headless decoder; the field separator is ";" always.
-std::string CsvText(const core::TelemetryStore& store, char decimalSeparator);
+std::string csvText(const core::TelemetryStore& store, char decimalSeparator);
 
-// Writes CsvText to path, replacing an earlier file only once the new one is
+// Writes csvText to path, replacing an earlier file only once the new one is
 // complete.
-WriteResult WriteCsv(const std::string& path, const core::TelemetryStore& store,
+WriteResult writeCsv(const std::string& path, const core::TelemetryStore& store,
                      char decimalSeparator);
 
 } // namespace vantorel::exports

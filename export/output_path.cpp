@@ -2,7 +2,7 @@
 
 namespace vantorel::exports {
 
-std::string OutputPath(std::string_view inputPath, std::string_view extension) {
+std::string outputPath(std::string_view inputPath, std::string_view extension) {
     const std::size_t lastSlash = inputPath.rfind('/');
     const std::size_t nameStart = lastSlash == std::string_view::npos ? 0 : lastSlash + 1;
     const std::size_t dot = inputPath.find('.', nameStart);

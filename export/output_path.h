@@ -12,6 +12,6 @@
 namespace vantorel::exports {
 
 // extension includes its dot: ".csv", ".tlm".
-std::string OutputPath(std::string_view inputPath, std::string_view extension);
+std::string outputPath(std::string_view inputPath, std::string_view extension);
 
 } // namespace vantorel::exports

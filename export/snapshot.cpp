@@ -1,9 +1,9 @@
 #include "export/snapshot.h"
 
+#include "export/image_file.h"
+
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vantorel::exports {
@@ -37,11 +37,11 @@ void handOff(QProcess* process) {
 
 } // namespace
 
-QString SnapshotPath(const QString& imageDirectory, const QDate& date) {
+QString snapshotPath(const QString& imageDirectory, const QDate& date) {
     return imageDirectory + u"vtrl_"_s + date.toString(u"ddMMyyyy") + u".bmp"_s;
 }
 
-QString ConvertedPngPath(const QString& bmpPath) {
+QString convertedPngPath(const QString& bmpPath) {
     const qsizetype slash = bmpPath.lastIndexOf(u'/');
     const qsizetype dot = bmpPath.lastIndexOf(u'.');
     if (dot > slash + 1) {
@@ -50,33 +50,21 @@ QString ConvertedPngPath(const QString& bmpPath) {
     return bmpPath + u".png"_s;
 }
 
-QString ConvertedPngStatusPath(const QString& bmpPath) {
+QString convertedPngStatusPath(const QString& bmpPath) {
     QString path = bmpPath;
     return path.replace(u"bmp"_s, u"png"_s, Qt::CaseSensitive);
 }
 
-QStringList ConverterArguments(const QString& bmpPath) {
+QStringList converterArguments(const QString& bmpPath) {
     return {u"-out"_s,    u"png"_s, u"-transpcolor"_s, u"240"_s, u"240"_s, u"240"_s,
             u"-colors"_s, u"256"_s, u"-quiet"_s,       u"-D"_s,  bmpPath};
 }
 
-SnapshotSaveResult SaveSnapshotBitmap(const QImage& image, const QString& path) {
+ImageWriteResult saveSnapshotBitmap(const QImage& image, const QString& path) {
     if (image.isNull()) {
         return {false, u"the window could not be captured"_s};
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return {false, file.errorString()};
-    }
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return {false, writer.errorString()};
-    }
-    if (!file.commit()) {
-        return {false, file.errorString()};
-    }
-    return {true, QString()};
+    return writeImageAtomically(image, path, "bmp");
 }
 
 ConverterLauncher::ConverterLauncher(QString applicationDirectory, QObject* parent)
@@ -103,16 +91,16 @@ QString ConverterLauncher::findConverter() const {
 }
 
 ConverterLauncher::StartResult ConverterLauncher::start(const QString& bmpPath) {
-    m_lastError.clear();
+    m_errorString.clear();
     const QString program = findConverter();
     if (program.isEmpty()) {
-        m_lastError = ConverterName + u" not found"_s;
+        m_errorString = ConverterName + u" not found"_s;
         return StartResult::NotFound;
     }
 
     auto* process = new QProcess(this);
     process->setProgram(program);
-    process->setArguments(ConverterArguments(bmpPath));
+    process->setArguments(converterArguments(bmpPath));
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -124,7 +112,7 @@ ConverterLauncher::StartResult ConverterLauncher::start(const QString& bmpPath) 
             });
     process->start();
     if (!process->waitForStarted(StartTimeoutMs)) {
-        m_lastError = process->errorString();
+        m_errorString = process->errorString();
         process->disconnect();
         process->kill();
         process->deleteLater();

@@ -11,6 +11,8 @@
 // PNG beside the BMP, the extension replaced by "png", and deletes the BMP.
 #pragma once
 
+#include "export/image_file.h"
+
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -23,28 +25,23 @@ class QImage;
 namespace vantorel::exports {
 
 // date is the local date of the snapshot.
-QString SnapshotPath(const QString& imageDirectory, const QDate& date);
+QString snapshotPath(const QString& imageDirectory, const QDate& date);
 
 // The file the converter writes: bmpPath with its extension replaced by "png"
 // ("a/vtrl_05032015.bmp" -> "a/vtrl_05032015.png"); a name without extension
 // gets ".png" appended.
-QString ConvertedPngPath(const QString& bmpPath);
+QString convertedPngPath(const QString& bmpPath);
 
 // The PNG's name as the status line shows it: every lower-case "bmp" of the
 // path replaced by "png", directories included.
-QString ConvertedPngStatusPath(const QString& bmpPath);
+QString convertedPngStatusPath(const QString& bmpPath);
 
 // The converter's arguments; bmpPath is always the last one, whole.
-QStringList ConverterArguments(const QString& bmpPath);
-
-struct SnapshotSaveResult {
-    bool ok = false;
-    QString reason; // why the picture could not be written; empty when ok
-};
+QStringList converterArguments(const QString& bmpPath);
 
 // Writes image as a BMP file at path, through a temporary file in the same
 // directory, so an earlier picture of the day is replaced only by a complete one.
-SnapshotSaveResult SaveSnapshotBitmap(const QImage& image, const QString& path);
+ImageWriteResult saveSnapshotBitmap(const QImage& image, const QString& path);
 
 // Starts the converter and reports its end. It looks for "nconvert" in the
 // program's own directory first, then on PATH.
@@ -79,7 +76,7 @@ public:
     StartResult start(const QString& bmpPath);
 
     // How the last failed start went, for messages and logs.
-    const QString& lastError() const { return m_lastError; }
+    const QString& errorString() const { return m_errorString; }
 
 signals:
     // exitCode is meaningful only when exitStatus is NormalExit.
@@ -87,7 +84,7 @@ signals:
 
 private:
     QString m_applicationDirectory;
-    QString m_lastError;
+    QString m_errorString;
     QList<QProcess*> m_running;
 };
 

@@ -16,7 +16,7 @@ constexpr std::int16_t RightUnitWidth = 8;
 
 } // namespace
 
-std::string FixStrLen(std::string_view text, std::int16_t length) {
+std::string fixStrLen(std::string_view text, std::int16_t length) {
     std::string result(text);
     const long missing = static_cast<long>(length) - static_cast<long>(text.size());
     if (missing > 0) {
@@ -25,7 +25,7 @@ std::string FixStrLen(std::string_view text, std::int16_t length) {
     return result;
 }
 
-std::string TlmReportText(const TlmScreen& screen) {
+std::string tlmReportText(const TlmScreen& screen) {
     std::string text;
     text.reserve(19 * 80);
     text.append(Title).append(LineEnd);
@@ -34,20 +34,20 @@ std::string TlmReportText(const TlmScreen& screen) {
     for (std::size_t k = 0; k < screen.size(); k += 2) {
         const TlmChannelTexts& left = screen[k];
         const TlmChannelTexts& right = screen[k + 1];
-        text.append(FixStrLen(left.caption, CaptionWidth))
-            .append(FixStrLen(left.value, ValueWidth))
-            .append(FixStrLen(left.unit, LeftUnitWidth))
+        text.append(fixStrLen(left.caption, CaptionWidth))
+            .append(fixStrLen(left.value, ValueWidth))
+            .append(fixStrLen(left.unit, LeftUnitWidth))
             .append(Separator)
-            .append(FixStrLen(right.caption, CaptionWidth))
-            .append(FixStrLen(right.value, ValueWidth))
-            .append(FixStrLen(right.unit, RightUnitWidth))
+            .append(fixStrLen(right.caption, CaptionWidth))
+            .append(fixStrLen(right.value, ValueWidth))
+            .append(fixStrLen(right.unit, RightUnitWidth))
             .append(LineEnd);
     }
     return text;
 }
 
-WriteResult WriteTlmReport(const std::string& path, const TlmScreen& screen) {
-    return WriteFileAtomically(path, TlmReportText(screen));
+WriteResult writeTlmReport(const std::string& path, const TlmScreen& screen) {
+    return writeFileAtomically(path, tlmReportText(screen));
 }
 
 } // namespace vantorel::exports

@@ -7,7 +7,7 @@
 //   4..19  one pair line for channels (k, k+1), k = 0, 2, ..., 30:
 //          caption k (18) value k (10) unit k (10) " |  " caption k+1 (18)
 //          value k+1 (10) unit k+1 (8)
-// Each field is brought to its width by FixStrLen: padded with blanks on the
+// Each field is brought to its width by fixStrLen: padded with blanks on the
 // right, never cut, so a long text pushes the rest of its line to the right.
 // A line whose texts all fit is 78 characters, its trailing blanks included.
 #pragma once
@@ -24,7 +24,7 @@ namespace vantorel::exports {
 
 // text followed by as many blanks as it falls short of length; a text as long
 // as length or longer, and a length of zero or below, return the text as it is.
-std::string FixStrLen(std::string_view text, std::int16_t length);
+std::string fixStrLen(std::string_view text, std::int16_t length);
 
 // What the window shows for one channel, as 8-bit text: the caption of its
 // option button, the text of its value box (typed text included) and its unit.
@@ -37,10 +37,10 @@ struct TlmChannelTexts {
 using TlmScreen = std::array<TlmChannelTexts, core::ChannelCount>;
 
 // The whole report's bytes.
-std::string TlmReportText(const TlmScreen& screen);
+std::string tlmReportText(const TlmScreen& screen);
 
-// Writes TlmReportText to path, replacing an earlier file only once the new one
+// Writes tlmReportText to path, replacing an earlier file only once the new one
 // is complete.
-WriteResult WriteTlmReport(const std::string& path, const TlmScreen& screen);
+WriteResult writeTlmReport(const std::string& path, const TlmScreen& screen);
 
 } // namespace vantorel::exports

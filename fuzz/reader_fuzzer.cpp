@@ -23,20 +23,23 @@ namespace {
 
 class CheckingListener final : public vantorel::core::ReaderListener {
 public:
-    void ShowTimestamp(std::string_view timestamp) override { touch(timestamp); }
-    void AddHexDumpLine(std::string_view line) override {
+    void showTimestamp(std::string_view timestamp) override { touch(timestamp); }
+    void addHexDumpLine(std::string_view line) override {
         touch(line);
         lines.emplace_back(line);
     }
-    void ShowCounts(std::string_view countsText) override {
-        touch(countsText);
-        ++countsShown;
+    // Slots of one table are reported in order, each one past the last.
+    void recordStored(vantorel::core::ChannelGroup group, int slot) override {
+        int& last = lastSlots[static_cast<std::size_t>(group)];
+        slotsInOrder = slotsInOrder && slot == last + 1;
+        last = slot;
     }
-    void YieldToEvents() override {}
-    void FileFinished() override { ++filesFinished; }
+    void yieldToEvents() override {}
+    void fileFinished() override { ++filesFinished; }
 
     std::vector<std::string> lines;
-    std::size_t countsShown = 0;
+    std::array<int, vantorel::core::GroupCount> lastSlots{};
+    bool slotsInOrder = true;
     int filesFinished = 0;
     unsigned checksum = 0;
 
@@ -147,9 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckingListener listener;
     vantorel::core::KissReader reader(store, listener);
     const std::span<const std::uint8_t> log(data, size);
-    reader.ReadKissBytes(log);
+    reader.readKissBytes(log);
 
-    if (listener.filesFinished != 1 || listener.countsShown != listener.lines.size() ||
+    using vantorel::core::ChannelGroup;
+    const bool everyRecordReported =
+        listener.lastSlots == std::array{store.count(ChannelGroup::Eps),
+                                         store.count(ChannelGroup::Radio),
+                                         store.count(ChannelGroup::Status)};
+    if (listener.filesFinished != 1 || !listener.slotsInOrder || !everyRecordReported ||
         listener.lines != referenceLines(log)) {
         std::abort();
     }

@@ -5,14 +5,39 @@
 namespace vantorel::tools {
 namespace {
 
-void appendWord(std::string& out, std::uint16_t word) {
-    out += static_cast<char>(word & 0xFF);
-    out += static_cast<char>(word >> 8);
-}
+using core::ChannelCatalogue;
+using core::ChannelGroup;
 
-std::string informationHead(std::uint8_t type) {
-    // Byte 0 is not decoded; byte 2 must be 0 for an EPS packet to be stored.
-    return std::string{'\x01', static_cast<char>(type), '\x00'};
+// The raw field of every channel, by channel number; only those of one group
+// are written.
+using RawFields = std::array<unsigned, core::ChannelCount>;
+
+// Byte 0 is not decoded; byte 2 must be 0 for an EPS packet to be stored.
+// Every field of the group follows at its place, as far as the packet reaches:
+// an EPS packet ends with its frame, so the fields the table places beyond it
+// are left out.
+std::string informationField(ChannelGroup group, const RawFields& raw) {
+    std::string info{'\x01', static_cast<char>(ChannelCatalogue::packetType(group)), '\x00'};
+    for (int number = ChannelCatalogue::firstChannel(group);
+         number <= ChannelCatalogue::lastChannel(group); ++number) {
+        const core::Channel& channel = ChannelCatalogue::channel(number);
+        const int size = ChannelCatalogue::rawSize(channel.raw);
+        if (size == 0 ||
+            (group == ChannelGroup::Eps && channel.position + size > core::EpsFrameCount)) {
+            continue;
+        }
+        const auto offset =
+            static_cast<std::size_t>(channel.position - core::InformationFieldPosition);
+        if (info.size() < offset + static_cast<std::size_t>(size)) {
+            info.resize(offset + static_cast<std::size_t>(size), '\x00');
+        }
+        const unsigned value = raw[static_cast<std::size_t>(number)];
+        info[offset] = static_cast<char>(value & 0xFF);
+        if (size == 2) {
+            info[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+        }
+    }
+    return info;
 }
 
 void appendAddress(std::string& out, std::string_view callsign, bool last) {
@@ -25,32 +50,34 @@ void appendAddress(std::string& out, std::string_view callsign, bool last) {
 
 } // namespace
 
-std::string EpsInformationField(const EpsFields& fields) {
-    std::string info = informationHead(EpsPacketType);
-    for (const auto word : fields.words) {
-        appendWord(info, word);
+std::string epsInformationField(const EpsFields& fields) {
+    RawFields raw{};
+    const int first = ChannelCatalogue::firstChannel(ChannelGroup::Eps);
+    for (std::size_t i = 0; i < fields.words.size(); ++i) {
+        raw[static_cast<std::size_t>(first) + i] = fields.words[i];
     }
-    for (const auto temperature : fields.temperatures) {
-        info += static_cast<char>(temperature);
+    for (std::size_t i = 0; i < fields.temperatures.size(); ++i) {
+        raw[static_cast<std::size_t>(first) + fields.words.size() + i] = fields.temperatures[i];
     }
-    return info;
+    return informationField(ChannelGroup::Eps, raw);
 }
 
-std::string RadioInformationField(const RadioFields& fields) {
-    std::string info = informationHead(RadioPacketType);
-    for (const auto word : fields.words) {
-        appendWord(info, word);
+std::string radioInformationField(const RadioFields& fields) {
+    RawFields raw{};
+    const int first = ChannelCatalogue::firstChannel(ChannelGroup::Radio);
+    for (std::size_t i = 0; i < fields.words.size(); ++i) {
+        raw[static_cast<std::size_t>(first) + i] = fields.words[i];
     }
-    return info;
+    return informationField(ChannelGroup::Radio, raw);
 }
 
-std::string StatusInformationField(std::uint16_t uptime) {
-    std::string info = informationHead(StatusPacketType);
-    appendWord(info, uptime);
-    return info;
+std::string statusInformationField(std::uint16_t uptime) {
+    RawFields raw{};
+    raw[static_cast<std::size_t>(ChannelCatalogue::firstChannel(ChannelGroup::Status))] = uptime;
+    return informationField(ChannelGroup::Status, raw);
 }
 
-std::string Ax25Header(std::string_view destination, std::string_view source) {
+std::string ax25Header(std::string_view destination, std::string_view source) {
     std::string header;
     appendAddress(header, destination, false);
     appendAddress(header, source, true);
@@ -64,11 +91,11 @@ KissLogBuilder& KissLogBuilder::timestamp(std::string_view text) {
 }
 
 KissLogBuilder& KissLogBuilder::data(std::string_view informationField) {
-    return frame(core::kiss::DataCommand, Ax25Header() + std::string(informationField));
+    return frame(core::kiss::DataCommand, ax25Header() + std::string(informationField));
 }
 
 KissLogBuilder& KissLogBuilder::frame(std::uint8_t command, std::string_view payload) {
-    core::AppendKissFrame(m_bytes, command, payload);
+    core::appendKissFrame(m_bytes, command, payload);
     return *this;
 }
 

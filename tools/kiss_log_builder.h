@@ -5,8 +5,11 @@
 // A data frame is the KISS command byte 0, a 16-byte AX.25 header (destination
 // and source address of 7 bytes each, control 0x03, PID 0xF0) and the
 // information field. In the information field byte 0 is not decoded, byte 1 is
-// the packet type, and the fields start at byte 3 (frame position 21).
+// the packet type, and the fields start at byte 3 (frame position 21); where
+// each field goes and how wide it is comes from the channel table.
 #pragma once
+
+#include "core/channel_catalogue.h"
 
 #include <array>
 #include <cstdint>
@@ -14,10 +17,6 @@
 #include <string_view>
 
 namespace vantorel::tools {
-
-inline constexpr std::uint8_t RadioPacketType = 0xB8;
-inline constexpr std::uint8_t EpsPacketType = 0xB9;
-inline constexpr std::uint8_t StatusPacketType = 0x88;
 
 // Raw fields of an EPS packet: 15 little-endian words (channels 0..14) and three
 // temperature bytes (channels 15..17). Its information field is 36 bytes long.
@@ -31,13 +30,13 @@ struct RadioFields {
     std::array<std::uint16_t, 9> words{};
 };
 
-std::string EpsInformationField(const EpsFields& fields);
-std::string RadioInformationField(const RadioFields& fields);
-std::string StatusInformationField(std::uint16_t uptime);
+std::string epsInformationField(const EpsFields& fields);
+std::string radioInformationField(const RadioFields& fields);
+std::string statusInformationField(std::uint16_t uptime);
 
 // 16 bytes: destination, source (callsigns of up to 6 characters, shifted left
 // one bit as AX.25 wants, SSID byte last), control, PID.
-std::string Ax25Header(std::string_view destination = "CQ", std::string_view source = "QZ9ZQ");
+std::string ax25Header(std::string_view destination = "CQ", std::string_view source = "QZ9ZQ");
 
 class KissLogBuilder final {
 public:
@@ -46,9 +45,9 @@ public:
     KissLogBuilder& timestamp(std::string_view text);
     // A data frame: command 0, AX.25 header, information field.
     KissLogBuilder& data(std::string_view informationField);
-    KissLogBuilder& eps(const EpsFields& fields) { return data(EpsInformationField(fields)); }
-    KissLogBuilder& radio(const RadioFields& fields) { return data(RadioInformationField(fields)); }
-    KissLogBuilder& status(std::uint16_t uptime) { return data(StatusInformationField(uptime)); }
+    KissLogBuilder& eps(const EpsFields& fields) { return data(epsInformationField(fields)); }
+    KissLogBuilder& radio(const RadioFields& fields) { return data(radioInformationField(fields)); }
+    KissLogBuilder& status(std::uint16_t uptime) { return data(statusInformationField(uptime)); }
     // Any frame, escaped and framed.
     KissLogBuilder& frame(std::uint8_t command, std::string_view payload);
     // Bytes written as they are, outside any framing: recording faults.

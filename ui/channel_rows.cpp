@@ -17,18 +17,17 @@ namespace vantorel::ui {
 namespace {
 
 struct RowPlace {
-    int frame; // 0 EPS, 1 Radio, 2 State
-    int row;   // from 1
+    int row; // from 1
     int column;
 };
 
-// Where each channel sits, by channel number. The EPS rows are not in channel
-// order: channel 15 comes in row 7, after channels 16..18 in row 6.
+// Where each channel sits in its group's frame, by channel number. The EPS rows
+// are not in channel order: channel 15 comes in row 7, after channels 16..18 in
+// row 6.
 constexpr std::array<RowPlace, core::ChannelCount - 1> RowPlaces{{
-    {0, 1, 1}, {0, 2, 1}, {0, 1, 2}, {0, 2, 2}, {0, 1, 3}, {0, 2, 3}, {0, 3, 1}, {0, 3, 2},
-    {0, 3, 3}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 5, 1}, {0, 5, 2}, {0, 5, 3}, {0, 7, 3},
-    {0, 6, 1}, {0, 6, 2}, {0, 6, 3}, {0, 7, 1}, {0, 7, 2}, {1, 1, 1}, {1, 1, 2}, {1, 1, 3},
-    {1, 2, 1}, {1, 2, 2}, {1, 2, 3}, {1, 3, 1}, {1, 3, 2}, {1, 3, 3}, {2, 1, 1},
+    {1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {4, 1}, {4, 2},
+    {4, 3}, {5, 1}, {5, 2}, {5, 3}, {7, 3}, {6, 1}, {6, 2}, {6, 3}, {7, 1}, {7, 2}, {1, 1},
+    {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {1, 1},
 }};
 
 constexpr std::array<int, 4> ColumnX{0, 120, 3000, 5880};
@@ -40,7 +39,8 @@ struct FrameSpec {
     int height;
 };
 
-constexpr std::array<FrameSpec, 3> Frames{{
+// One frame per channel group, in group order.
+constexpr std::array<FrameSpec, core::GroupCount> Frames{{
     {u"epsFrame", u"EPS", 480, 2175},
     {u"radioFrame", u"Radio", 2760, 1215},
     {u"stateFrame", u"State", 4080, 735},
@@ -60,8 +60,9 @@ ChannelRows::ChannelRows(TabPage* telemetryPage, QWidget* clientArea)
     }
     for (int channel = 0; channel < core::ChannelCount - 1; ++channel) {
         const RowPlace& place = RowPlaces[index(channel)];
-        buildRow(channel, frames[static_cast<std::size_t>(place.frame)],
-                 ColumnX[static_cast<std::size_t>(place.column)], 360 + 240 * (place.row - 1));
+        const auto group = static_cast<std::size_t>(core::ChannelCatalogue::groupOf(channel));
+        buildRow(channel, frames[group], ColumnX[static_cast<std::size_t>(place.column)],
+                 360 + 240 * (place.row - 1));
     }
     buildRow(core::ChannelCount - 1, clientArea, 9840, 2280);
 }

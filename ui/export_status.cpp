@@ -13,7 +13,7 @@ QString noInputFileText() {
 }
 
 std::string exportPathFor(const QString& currentFile, std::string_view extension) {
-    return exports::OutputPath(QFile::encodeName(currentFile).toStdString(), extension);
+    return exports::outputPath(QFile::encodeName(currentFile).toStdString(), extension);
 }
 
 QString exportStatusText(const std::string& path, const exports::WriteResult& result) {
@@ -22,7 +22,7 @@ QString exportStatusText(const std::string& path, const exports::WriteResult& re
         return shown + u" has been written"_s;
     }
     return shown + u" could not be written: "_s +
-           QString::fromLocal8Bit(QByteArray::fromStdString(result.reason));
+           QString::fromLocal8Bit(QByteArray::fromStdString(result.errorString));
 }
 
 } // namespace vantorel::ui

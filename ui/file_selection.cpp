@@ -76,16 +76,16 @@ void FileSelection::readList() {
     // not pull the list from under this loop.
     const QStringList paths = m_selectedPaths.paths();
     for (const QString& path : paths) {
-        if (m_listener.StopRequested()) {
+        if (m_listener.stopRequested()) {
             break;
         }
         m_currentFile = path;
         m_statusLine->setText(path);
         QCoreApplication::processEvents();
-        if (m_listener.StopRequested()) {
+        if (m_listener.stopRequested()) {
             break;
         }
-        m_reader.ReadKissFile(QFile::encodeName(path).toStdString());
+        m_reader.readKissFile(QFile::encodeName(path).toStdString());
     }
     m_openCommand->setEnabled(true);
     m_reading = false;

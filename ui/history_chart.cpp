@@ -206,7 +206,7 @@ QString HistoryChart::toolTipAt(QPoint position) const {
     if (row < 1 || row > rowCount()) {
         return {};
     }
-    const std::string value = core::PlainDecimalText(rowValue(row), m_decimalSeparator);
+    const std::string value = core::plainDecimalText(rowValue(row), m_decimalSeparator);
     return labelOf(row) + u": " + latin1(value);
 }
 

@@ -10,7 +10,6 @@
 #include "history_chart.h"
 #include "info_window.h"
 #include "latin1.h"
-#include "message_box.h"
 #include "record_display.h"
 #include "snapshot_command.h"
 #include "status_page.h"
@@ -328,20 +327,20 @@ void MainWindow::drawHistory(int channel) {
     m_historyChart->draw(channel);
 }
 
-void MainWindow::ShowTimestamp(std::string_view timestamp) {
+void MainWindow::showTimestamp(std::string_view timestamp) {
     m_pendingTimestamp = std::string(timestamp);
 }
 
-void MainWindow::AddHexDumpLine(std::string_view line) {
+void MainWindow::addHexDumpLine(std::string_view line) {
     m_hexDump->append(line);
     m_pendingLines = true;
 }
 
-void MainWindow::ShowCounts(std::string_view /*countsText*/) {
+void MainWindow::recordStored(core::ChannelGroup /*group*/, int /*slot*/) {
     m_countsPending = true;
 }
 
-void MainWindow::YieldToEvents() {
+void MainWindow::yieldToEvents() {
     if (++m_framesSinceClock < FramesPerClockLook) {
         return;
     }
@@ -373,7 +372,7 @@ void MainWindow::applyPendingTexts() {
     }
 }
 
-void MainWindow::FileFinished() {
+void MainWindow::fileFinished() {
     applyPendingTexts();
     if (m_stopRequested) {
         return;
@@ -381,10 +380,6 @@ void MainWindow::FileFinished() {
     m_channelRows->switchOn(6);
     selectChannel(6);
     showRecord();
-}
-
-void MainWindow::ShowMessage(std::string_view text) {
-    showMessageBox(this, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 QString MainWindow::statusLine() const {

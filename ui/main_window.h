@@ -58,13 +58,12 @@ public:
     ~MainWindow() override;
 
     // ReaderListener
-    void ShowTimestamp(std::string_view timestamp) override;
-    void AddHexDumpLine(std::string_view line) override;
-    void ShowCounts(std::string_view countsText) override;
-    void YieldToEvents() override;
-    void FileFinished() override;
-    void ShowMessage(std::string_view text) override;
-    bool StopRequested() const override { return m_stopRequested; }
+    void showTimestamp(std::string_view timestamp) override;
+    void addHexDumpLine(std::string_view line) override;
+    void recordStored(core::ChannelGroup group, int slot) override;
+    void yieldToEvents() override;
+    void fileFinished() override;
+    bool stopRequested() const override { return m_stopRequested; }
 
     // Commands and handlers.
     void openKissFiles();

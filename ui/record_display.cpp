@@ -64,9 +64,10 @@ void RecordDisplay::showRecord() {
     for (int i = 0; i < core::ChannelCount; ++i) {
         const core::ChannelGroup group = core::ChannelCatalogue::groupOf(i);
         const double value = m_store.record(group, position).values[static_cast<std::size_t>(i)];
-        const std::string text = group == core::ChannelGroup::Radio
-                                     ? core::TwoDecimalText(value, m_decimalSeparator)
-                                     : core::PlainDecimalText(value, m_decimalSeparator);
+        const std::string text =
+            core::ChannelCatalogue::format(i) == core::DisplayFormat::TwoDecimals
+                ? core::twoDecimalText(value, m_decimalSeparator)
+                : core::plainDecimalText(value, m_decimalSeparator);
         m_rows.valueBox(i)->setText(latin1(text));
     }
 }

@@ -37,10 +37,10 @@ void SnapshotCommand::saveSnapshot() {
                                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
 
-    const QString bmpPath = exports::SnapshotPath(m_window.imageDirectory(), m_today());
-    const auto saved = exports::SaveSnapshotBitmap(canvas, bmpPath);
+    const QString bmpPath = exports::snapshotPath(m_window.imageDirectory(), m_today());
+    const auto saved = exports::saveSnapshotBitmap(canvas, bmpPath);
     if (!saved.ok) {
-        m_window.setStatusLine(bmpPath + u" could not be saved: "_s + saved.reason);
+        m_window.setStatusLine(bmpPath + u" could not be saved: "_s + saved.errorString);
         return;
     }
     m_window.setStatusLine(bmpPath + u" saved"_s);
@@ -62,11 +62,11 @@ void SnapshotCommand::conversionFinished(const QString& bmpPath, int exitCode,
                                QString::number(exitCode));
         return;
     }
-    if (!QFileInfo::exists(exports::ConvertedPngPath(bmpPath))) {
+    if (!QFileInfo::exists(exports::convertedPngPath(bmpPath))) {
         m_window.setStatusLine(bmpPath + u" could not be converted: nconvert wrote no PNG"_s);
         return;
     }
-    m_window.setStatusLine(exports::ConvertedPngStatusPath(bmpPath) + u" converted and saved"_s);
+    m_window.setStatusLine(exports::convertedPngStatusPath(bmpPath) + u" converted and saved"_s);
 }
 
 } // namespace vantorel::ui

@@ -12,7 +12,7 @@ void writeCsvFile(MainWindow& window) {
         return;
     }
     const std::string path = exportPathFor(window.currentFile(), ".csv");
-    const auto result = exports::WriteCsv(path, window.store(), window.decimalSeparator());
+    const auto result = exports::writeCsv(path, window.store(), window.decimalSeparator());
     window.setStatusLine(exportStatusText(path, result));
 }
 

@@ -29,7 +29,7 @@ void writeTlmFile(MainWindow& window) {
         texts.unit = eightBit(window.channelUnit(i));
     }
     const std::string path = exportPathFor(window.currentFile(), ".tlm");
-    window.setStatusLine(exportStatusText(path, exports::WriteTlmReport(path, screen)));
+    window.setStatusLine(exportStatusText(path, exports::writeTlmReport(path, screen)));
 }
 
 } // namespace vantorel::ui

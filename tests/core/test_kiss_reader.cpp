@@ -30,7 +30,7 @@ QByteArray hexBytes(const char* text) {
             continue;
         }
         if (token == "H") {
-            bytes += QByteArray::fromStdString(tools::Ax25Header());
+            bytes += QByteArray::fromStdString(tools::ax25Header());
         } else {
             bytes += QByteArray::fromHex(token);
         }
@@ -139,7 +139,7 @@ void TestKissReader::framing_data() {
         << QByteArrayList{" | 19 | 01 ", " | 1 | ", " | 19 | 02 "};
     QTest::newRow("lone FESC after a timestamp frame")
         << hexBytes("C0 09 31 20 55 54 43 C0 DB C0") << QByteArrayList{"1 UTC | 1 | "};
-    QTest::newRow("FrameCount 30")
+    QTest::newRow("frameCount 30")
         << hexBytes("C0 00 H 00 01 02 03 04 05 06 07 08 09 0A 0B C0")
         << QByteArrayList{" | 30 | 00 01 02 03 04 05 06 07 08 09 0A 0B "};
 }
@@ -149,10 +149,8 @@ void TestKissReader::framing() {
     QFETCH(QByteArrayList, lines);
 
     Reading r;
-    r.reader.ReadKissBytes(asBytes(log));
+    r.reader.readKissBytes(asBytes(log));
     QCOMPARE(toList(r.listener.hexLines), lines);
-    // Every data frame is decoded once, after its line.
-    QCOMPARE(r.listener.counts.size(), r.listener.hexLines.size());
     QCOMPARE(r.listener.filesFinished, 1);
 }
 
@@ -160,10 +158,10 @@ void TestKissReader::longFrames_data() {
     QTest::addColumn<int>("informationBytes");
     QTest::addColumn<QByteArray>("line");
 
-    // Information bytes 18..FrameCount-1; only positions up to 255 are shown.
-    QTest::newRow("FrameCount 255") << 237 << " | 255 | " + hexRun(0, 237);
-    QTest::newRow("FrameCount 256") << 238 << " | 256 | " + hexRun(0, 238);
-    QTest::newRow("FrameCount 300") << 282 << " | 300 | " + hexRun(0, 238);
+    // Information bytes 18..frameCount-1; only positions up to 255 are shown.
+    QTest::newRow("frameCount 255") << 237 << " | 255 | " + hexRun(0, 237);
+    QTest::newRow("frameCount 256") << 238 << " | 256 | " + hexRun(0, 238);
+    QTest::newRow("frameCount 300") << 282 << " | 300 | " + hexRun(0, 238);
 }
 
 void TestKissReader::longFrames() {
@@ -177,7 +175,7 @@ void TestKissReader::longFrames() {
     tools::KissLogBuilder log;
     log.data(info).data(std::string("\x01\x88\x00\x05\x00", 5));
     Reading r;
-    r.reader.ReadKissBytes(asBytes(log.bytes()));
+    r.reader.readKissBytes(asBytes(log.bytes()));
     QCOMPARE(r.listener.hexLines.size(), std::size_t{2});
     QCOMPARE(QByteArray::fromStdString(r.listener.hexLines[0]), line);
     // The long frame leaves nothing behind for the short one after it.
@@ -207,7 +205,7 @@ void TestKissReader::garbageWithoutFend() {
     }();
 
     Reading fromBytes;
-    fromBytes.reader.ReadKissBytes(asBytes(log));
+    fromBytes.reader.readKissBytes(asBytes(log));
     QCOMPARE(toList(fromBytes.listener.hexLines), QByteArrayList{expected});
 
     QTemporaryDir dir;
@@ -215,25 +213,25 @@ void TestKissReader::garbageWithoutFend() {
     const QString path = dir.filePath(QStringLiteral("garbage.kss"));
     QVERIFY(vantorel::testsupport::writeFile(path, log));
     Reading fromFile;
-    QVERIFY(fromFile.reader.ReadKissFile(path.toStdString()));
+    QVERIFY(fromFile.reader.readKissFile(path.toStdString()));
     QCOMPARE(toList(fromFile.listener.hexLines), QByteArrayList{expected});
 }
 
 void TestKissReader::everyByteValueRoundTrips() {
     std::string log;
     for (int value = 0; value < 256; ++value) {
-        const std::string payload = tools::Ax25Header() + static_cast<char>(value) + '\x00';
-        vantorel::core::AppendKissFrame(log, 0, payload);
+        const std::string payload = tools::ax25Header() + static_cast<char>(value) + '\x00';
+        vantorel::core::appendKissFrame(log, 0, payload);
     }
     // Every byte value as the command byte too, except the timestamp command.
     for (int value = 0; value < 256; ++value) {
         if (value != 9) {
-            vantorel::core::AppendKissFrame(log, static_cast<std::uint8_t>(value),
-                                            tools::Ax25Header() + '\x7E');
+            vantorel::core::appendKissFrame(log, static_cast<std::uint8_t>(value),
+                                            tools::ax25Header() + '\x7E');
         }
     }
     Reading r;
-    r.reader.ReadKissBytes(asBytes(log));
+    r.reader.readKissBytes(asBytes(log));
     QCOMPARE(r.listener.hexLines.size(), std::size_t{256 + 255});
     for (int value = 0; value < 256; ++value) {
         QCOMPARE(QByteArray::fromStdString(r.listener.hexLines[static_cast<std::size_t>(value)]),
@@ -298,9 +296,11 @@ void TestKissReader::timestampFrames() {
     QFETCH(QByteArrayList, lines);
 
     Reading r;
-    r.reader.ReadKissBytes(asBytes(log));
+    r.reader.readKissBytes(asBytes(log));
     QCOMPARE(toList(r.listener.timestamps), shown);
-    QCOMPARE(QByteArray::fromStdString(r.reader.CurrentTimestamp()), timestamp);
+    // The timestamp in force at the end stamps the last frame's line.
+    QVERIFY(QByteArray::fromStdString(r.listener.hexLines.back())
+                .startsWith(QByteArray(timestamp + " | ")));
     QCOMPARE(toList(r.listener.hexLines), lines);
 }
 
@@ -312,8 +312,8 @@ void TestKissReader::timestampCarriesAcrossFiles() {
 
     Reading r;
     r.store.resetCounts();
-    r.reader.ReadKissBytes(asBytes(first.bytes()));
-    r.reader.ReadKissBytes(asBytes(second.bytes()));
+    r.reader.readKissBytes(asBytes(first.bytes()));
+    r.reader.readKissBytes(asBytes(second.bytes()));
     QCOMPARE(r.listener.filesFinished, 2);
     const auto status = vantorel::core::ChannelGroup::Status;
     QCOMPARE(r.store.count(status), 3);
@@ -325,14 +325,15 @@ void TestKissReader::timestampCarriesAcrossFiles() {
 
 void TestKissReader::yieldsAfterEveryFrameAndStops() {
     using Call = RecordingListener::Call;
-    const QByteArray log = hexBytes("AA BB C0 09 31 20 55 54 43 C0 00 H 01 C0 C0 00 H 02 C0");
+    // Two Status packets: each is decoded and stored after its line.
+    const QByteArray log = hexBytes("AA BB C0 09 31 20 55 54 43 C0 00 H 01 88 C0 C0 00 H 02 88 C0");
 
     Reading all;
-    all.reader.ReadKissBytes(asBytes(log));
-    const std::vector<Call> expected{Call::YieldToEvents, // the skipped bytes
-                                     Call::ShowTimestamp, Call::YieldToEvents, Call::AddHexDumpLine,
-                                     Call::ShowCounts,    Call::YieldToEvents, Call::AddHexDumpLine,
-                                     Call::ShowCounts,    Call::YieldToEvents, Call::FileFinished};
+    all.reader.readKissBytes(asBytes(log));
+    const std::vector<Call> expected{Call::yieldToEvents, // the skipped bytes
+                                     Call::showTimestamp, Call::yieldToEvents, Call::addHexDumpLine,
+                                     Call::recordStored,  Call::yieldToEvents, Call::addHexDumpLine,
+                                     Call::recordStored,  Call::yieldToEvents, Call::fileFinished};
     std::vector<Call> calls;
     for (const auto& event : all.listener.events) {
         calls.push_back(event.call);
@@ -341,7 +342,7 @@ void TestKissReader::yieldsAfterEveryFrameAndStops() {
 
     Reading stopped;
     stopped.listener.stopAfterYields = 3;
-    stopped.reader.ReadKissBytes(asBytes(log));
+    stopped.reader.readKissBytes(asBytes(log));
     QCOMPARE(stopped.listener.hexLines.size(), std::size_t{1});
     QCOMPARE(stopped.listener.filesFinished, 1);
 }
@@ -350,12 +351,13 @@ void TestKissReader::hexDumpSkippedWhenNotWanted() {
     tools::KissLogBuilder log;
     log.timestamp("1 UTC").status(7).radio({});
     Reading r;
-    r.listener.wantsHexDumpLines = false;
+    r.listener.hexDumpWanted = false;
     r.store.resetCounts();
-    r.reader.ReadKissBytes(asBytes(log.bytes()));
+    r.reader.readKissBytes(asBytes(log.bytes()));
     QVERIFY(r.listener.hexLines.empty());
-    QCOMPARE(r.listener.counts, (std::vector<std::string>{"EPS: 0 | Radio: 0 | Status: 1",
-                                                          "EPS: 0 | Radio: 1 | Status: 1"}));
+    using Stored = RecordingListener::StoredRecord;
+    QCOMPARE(r.listener.stored, (std::vector<Stored>{{vantorel::core::ChannelGroup::Status, 1},
+                                                     {vantorel::core::ChannelGroup::Radio, 1}}));
 }
 
 void TestKissReader::fileMatchesBytes() {
@@ -377,14 +379,14 @@ void TestKissReader::fileMatchesBytes() {
     QVERIFY(vantorel::testsupport::writeFile(path, log.bytes()));
 
     Reading fromFile;
-    QVERIFY(fromFile.reader.ReadKissFile(path.toStdString()));
-    QVERIFY(fromFile.reader.lastError().empty());
+    QVERIFY(fromFile.reader.readKissFile(path.toStdString()));
+    QVERIFY(fromFile.reader.errorString().empty());
     Reading fromBytes;
-    fromBytes.reader.ReadKissBytes(asBytes(log.bytes()));
+    fromBytes.reader.readKissBytes(asBytes(log.bytes()));
     QCOMPARE(fromFile.listener.hexLines.size(), std::size_t{3000 + 429 + 1});
     QCOMPARE(fromFile.listener.hexLines, fromBytes.listener.hexLines);
     QCOMPARE(fromFile.listener.timestamps, fromBytes.listener.timestamps);
-    QCOMPARE(fromFile.listener.counts, fromBytes.listener.counts);
+    QVERIFY(fromFile.listener.stored == fromBytes.listener.stored);
     QCOMPARE(fromFile.listener.filesFinished, 1);
 }
 
@@ -403,7 +405,7 @@ void TestKissReader::escapeSplitAcrossReadChunks() {
     QVERIFY(vantorel::testsupport::writeFile(path, log));
 
     Reading r;
-    QVERIFY(r.reader.ReadKissFile(path.toStdString()));
+    QVERIFY(r.reader.readKissFile(path.toStdString()));
     QCOMPARE(toList(r.listener.hexLines), (QByteArrayList{" | 20 | C0 01 ", " | 19 | 02 "}));
 }
 
@@ -411,8 +413,8 @@ void TestKissReader::missingFileStillFinishes() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Reading r;
-    QVERIFY(!r.reader.ReadKissFile(dir.filePath(QStringLiteral("absent.kss")).toStdString()));
-    QCOMPARE(r.reader.lastError(), std::string("No such file or directory"));
+    QVERIFY(!r.reader.readKissFile(dir.filePath(QStringLiteral("absent.kss")).toStdString()));
+    QCOMPARE(r.reader.errorString(), std::string("No such file or directory"));
     QCOMPARE(r.listener.filesFinished, 1);
     QCOMPARE(r.listener.events.size(), std::size_t{1});
 }
@@ -421,15 +423,15 @@ void TestKissReader::unreadableFileReportsWhy() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Reading r;
-    QVERIFY(!r.reader.ReadKissFile(dir.path().toStdString()));
-    QVERIFY(!r.reader.lastError().empty());
+    QVERIFY(!r.reader.readKissFile(dir.path().toStdString()));
+    QVERIFY(!r.reader.errorString().empty());
     QCOMPARE(r.listener.filesFinished, 1);
     QVERIFY(r.listener.hexLines.empty());
 }
 
 void TestKissReader::emptyPathCallsNothing() {
     Reading r;
-    QVERIFY(r.reader.ReadKissFile(std::string()));
+    QVERIFY(r.reader.readKissFile(std::string()));
     QVERIFY(r.listener.events.empty());
 }
 

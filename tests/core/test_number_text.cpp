@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-using vantorel::core::PlainDecimalText;
-using vantorel::core::TwoDecimalText;
+using vantorel::core::plainDecimalText;
+using vantorel::core::twoDecimalText;
 
 class TestNumberText final : public QObject {
     Q_OBJECT
@@ -52,7 +52,7 @@ void TestNumberText::plainDecimalText() {
     QFETCH(double, value);
     QFETCH(char, separator);
     QFETCH(QByteArray, text);
-    QCOMPARE(QByteArray::fromStdString(PlainDecimalText(value, separator)), text);
+    QCOMPARE(QByteArray::fromStdString(vantorel::core::plainDecimalText(value, separator)), text);
 }
 
 void TestNumberText::twoDecimalText_data() {
@@ -95,7 +95,7 @@ void TestNumberText::twoDecimalText() {
     QFETCH(double, value);
     QFETCH(char, separator);
     QFETCH(QByteArray, text);
-    QCOMPARE(QByteArray::fromStdString(TwoDecimalText(value, separator)), text);
+    QCOMPARE(QByteArray::fromStdString(vantorel::core::twoDecimalText(value, separator)), text);
 }
 
 QTEST_APPLESS_MAIN(TestNumberText)

@@ -1,4 +1,4 @@
-// The packet decoder: field layouts, formulas, storing rules, counts text.
+// The packet decoder: field layouts, formulas, storing rules, record events.
 #include "core/kiss_reader.h"
 #include "core/packet_decoder.h"
 #include "core/telemetry_store.h"
@@ -31,7 +31,7 @@ struct Reading {
     Reading() { store.resetCounts(); }
     void read(const tools::KissLogBuilder& log) {
         const auto& bytes = log.bytes();
-        reader.ReadKissBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        reader.readKissBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     }
     TelemetryStore store;
     RecordingListener listener;
@@ -65,11 +65,8 @@ private slots:
     void radioChannels();
     void statusChannel();
     void otherTypesStoreNothing();
-    void countsText();
-    void countsTextGrowsDigits();
+    void recordStoredNamesGroupAndSlot();
     void fullTableDropsPackets();
-    void bytesToNumber_data();
-    void bytesToNumber();
     void toSignedByte_data();
     void toSignedByte();
 };
@@ -81,23 +78,17 @@ void TestPacketDecoder::readU16() {
     FrameBuffer frame;
     frame.bytes[21] = 0x34;
     frame.bytes[22] = 0x12;
-    frame.FrameCount = 23;
-    QCOMPARE(decoder.ReadU16(frame, 21), 4660.0);
+    frame.frameCount = 23;
+    QCOMPARE(decoder.readU16(frame, 21), 4660.0);
     // Position 23 is the closing FEND: it and everything after it read 0.
     frame.bytes[23] = 0xC0;
     frame.bytes[24] = 0x77;
-    QCOMPARE(decoder.ReadU16(frame, 22), double{0x12});
-    QCOMPARE(decoder.ReadU16(frame, 23), 0.0);
-
-    // The same as the general little-endian reader over the two bytes.
-    for (const int low : {0x00, 0x7F, 0x80, 0xC0, 0xFF}) {
-        for (const int high : {0x00, 0x01, 0x80, 0xDB, 0xFF}) {
-            frame.bytes[21] = static_cast<std::uint8_t>(low);
-            frame.bytes[22] = static_cast<std::uint8_t>(high);
-            const std::array<std::uint8_t, 2> word{frame.bytes[21], frame.bytes[22]};
-            QCOMPARE(decoder.ReadU16(frame, 21), decoder.BytesToNumber(word, 1, 2, true, 1));
-        }
-    }
+    QCOMPARE(decoder.readU16(frame, 22), double{0x12});
+    QCOMPARE(decoder.readU16(frame, 23), 0.0);
+    // Unsigned: the high byte's top bit is no sign.
+    frame.bytes[21] = 0xFF;
+    frame.bytes[22] = 0xFF;
+    QCOMPARE(decoder.readU16(frame, 21), 65535.0);
 }
 
 void TestPacketDecoder::epsChannels_data() {
@@ -137,11 +128,11 @@ void TestPacketDecoder::epsStoringCondition_data() {
     QTest::addColumn<QByteArray>("information");
     QTest::addColumn<int>("stored");
 
-    const QByteArray eps = QByteArray::fromStdString(tools::EpsInformationField({}));
+    const QByteArray eps = QByteArray::fromStdString(tools::epsInformationField({}));
     QCOMPARE(eps.size(), 36);
-    QTest::newRow("FrameCount 54") << eps << 1;
-    QTest::newRow("FrameCount 57") << eps + QByteArray(3, '\x00') << 0;
-    QTest::newRow("FrameCount 53") << eps.left(35) << 0;
+    QTest::newRow("frameCount 54") << eps << 1;
+    QTest::newRow("frameCount 57") << eps + QByteArray(3, '\x00') << 0;
+    QTest::newRow("frameCount 53") << eps.left(35) << 0;
     QByteArray flagged = eps;
     flagged[2] = '\x01';
     QTest::newRow("position 20 not 0") << flagged << 0;
@@ -156,8 +147,7 @@ void TestPacketDecoder::epsStoringCondition() {
     Reading r;
     r.read(log);
     QCOMPARE(r.store.count(ChannelGroup::Eps), stored);
-    QCOMPARE(r.listener.counts, std::vector<std::string>{"EPS: " + std::to_string(stored) +
-                                                         " | Radio: 0 | Status: 0"});
+    QCOMPARE(r.listener.stored.size(), static_cast<std::size_t>(stored));
 }
 
 void TestPacketDecoder::radioChannels_data() {
@@ -166,7 +156,7 @@ void TestPacketDecoder::radioChannels_data() {
 
     Values zeros{};
     zeros[27] = -50;
-    QTest::newRow("all zero") << QByteArray::fromStdString(tools::RadioInformationField({}))
+    QTest::newRow("all zero") << QByteArray::fromStdString(tools::radioInformationField({}))
                               << zeros;
 
     // Strictly left to right: (U16 x 3.3) / 1023, U16 squared first, ...
@@ -180,11 +170,11 @@ void TestPacketDecoder::radioChannels_data() {
     full[27] = 401.0 * 0.32258 - 50;
     full[28] = 4100.0 * 0.016129 / 100;
     full[29] = 255.99609375;
-    QTest::newRow("every field") << QByteArray::fromStdString(tools::RadioInformationField(radio(
+    QTest::newRow("every field") << QByteArray::fromStdString(tools::radioInformationField(radio(
                                         {1000, 513, 300, 65535, 777, 12345, 401, 4100, 65535})))
                                  << full;
 
-    // FrameCount 30: position 29 is the frame's last byte, 30 its closing FEND.
+    // frameCount 30: position 29 is the frame's last byte, 30 its closing FEND.
     Values shortFrame{};
     shortFrame[21] = 16.0 * 3.3 / 1023;
     shortFrame[22] = 32.0 * 3.3 / 1023;
@@ -192,7 +182,7 @@ void TestPacketDecoder::radioChannels_data() {
     shortFrame[24] = 3.0 * 3.0 * 0.000239;
     shortFrame[25] = 5.0 * 0.000239;
     shortFrame[27] = -50;
-    QTest::newRow("FrameCount 30") << QByteArray::fromHex("01B800"
+    QTest::newRow("frameCount 30") << QByteArray::fromHex("01B800"
                                                           "1000"
                                                           "2000"
                                                           "0200"
@@ -233,18 +223,18 @@ void TestPacketDecoder::otherTypesStoreNothing() {
     Reading r;
     r.read(log);
     QCOMPARE(r.listener.hexLines.size(), std::size_t{3});
-    QCOMPARE(r.listener.counts, std::vector<std::string>(3, "EPS: 0 | Radio: 0 | Status: 0"));
+    QVERIFY(r.listener.stored.empty());
     for (const auto group : {ChannelGroup::Eps, ChannelGroup::Radio, ChannelGroup::Status}) {
         QCOMPARE(r.store.count(group), 0);
     }
 }
 
-void TestPacketDecoder::countsText() {
+void TestPacketDecoder::recordStoredNamesGroupAndSlot() {
     TelemetryStore store;
     RecordingListener listener;
     KissReader reader(store, listener);
     const auto read = [&](const tools::KissLogBuilder& log) {
-        reader.ReadKissBytes(
+        reader.readKissBytes(
             {reinterpret_cast<const std::uint8_t*>(log.bytes().data()), log.bytes().size()});
     };
     tools::KissLogBuilder status;
@@ -254,35 +244,22 @@ void TestPacketDecoder::countsText() {
     tools::KissLogBuilder radioPacket;
     radioPacket.radio({});
 
-    // Unset EPS and Radio counts render empty until the first reset.
+    // The Status count is a number from the start; EPS and Radio only after a
+    // reset, which starts every table at slot 1 again. A frame that stores
+    // nothing is not reported.
     read(status);
     read(other);
     store.resetCounts();
-    // A reset between frames shows in the next text, even when nothing is stored.
     read(other);
     read(radioPacket);
+    read(status);
     read(radioPacket);
-    QCOMPARE(listener.counts, (std::vector<std::string>{
-                                  "EPS:  | Radio:  | Status: 1",
-                                  "EPS:  | Radio:  | Status: 1",
-                                  "EPS: 0 | Radio: 0 | Status: 0",
-                                  "EPS: 0 | Radio: 1 | Status: 0",
-                                  "EPS: 0 | Radio: 2 | Status: 0",
-                              }));
-}
-
-void TestPacketDecoder::countsTextGrowsDigits() {
-    tools::KissLogBuilder log;
-    for (int i = 1; i <= 1000; ++i) {
-        log.status(static_cast<std::uint16_t>(i));
-    }
-    Reading r;
-    r.read(log);
-    QCOMPARE(r.listener.counts.size(), std::size_t{1000});
-    for (const int n : {1, 9, 10, 11, 99, 100, 101, 999, 1000}) {
-        QCOMPARE(r.listener.counts[static_cast<std::size_t>(n - 1)],
-                 "EPS: 0 | Radio: 0 | Status: " + std::to_string(n));
-    }
+    using Stored = RecordingListener::StoredRecord;
+    QVERIFY(listener.stored == (std::vector<Stored>{{ChannelGroup::Status, 1},
+                                                    {ChannelGroup::Radio, 1},
+                                                    {ChannelGroup::Status, 1},
+                                                    {ChannelGroup::Radio, 2}}));
+    QCOMPARE(listener.callCount(RecordingListener::Call::recordStored), 4);
 }
 
 void TestPacketDecoder::fullTableDropsPackets() {
@@ -298,55 +275,11 @@ void TestPacketDecoder::fullTableDropsPackets() {
     QCOMPARE(r.store.count(ChannelGroup::Eps), 10000);
     QCOMPARE(r.store.record(ChannelGroup::Eps, 10000).values[4], 10000.0);
     QCOMPARE(r.store.droppedCount(ChannelGroup::Eps), 1);
-    // The dropped packet is still listed and still shows the counts.
+    // The dropped packet is still listed, but no record is reported for it.
     QCOMPARE(r.listener.hexLines.size(), std::size_t{10001});
-    QCOMPARE(r.listener.counts.size(), std::size_t{10001});
-    QCOMPARE(r.listener.counts.back(), std::string("EPS: 10000 | Radio: 0 | Status: 0"));
-}
-
-void TestPacketDecoder::bytesToNumber_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("firstIndex");
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("end");
-    QTest::addColumn<bool>("isUnsigned");
-    QTest::addColumn<double>("expected");
-    QTest::addColumn<bool>("message");
-
-    const QByteArray ffff = QByteArray::fromHex("FFFF");
-    QTest::newRow("FF FF signed") << ffff << 1 << 1 << 2 << false << -1.0 << false;
-    QTest::newRow("FF FF unsigned") << ffff << 1 << 1 << 2 << true << 65535.0 << false;
-    QTest::newRow("one byte ignores sign") << ffff << 1 << 2 << 2 << false << 255.0 << false;
-    QTest::newRow("end 0 reads to the last byte")
-        << QByteArray::fromHex("010203") << 0 << 0 << 0 << true << 197121.0 << false;
-    QTest::newRow("three bytes signed")
-        << QByteArray::fromHex("0000FF") << 0 << 0 << 2 << false << -65536.0 << false;
-    QTest::newRow("end below start") << ffff << 1 << 2 << 1 << true << -1.0 << true;
-    QTest::newRow("negative start") << ffff << 1 << -1 << 2 << true << -1.0 << true;
-    QTest::newRow("start outside") << ffff << 1 << 0 << 2 << true << 0.0 << false;
-    QTest::newRow("end outside") << ffff << 1 << 1 << 3 << true << 0.0 << false;
-}
-
-void TestPacketDecoder::bytesToNumber() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, firstIndex);
-    QFETCH(int, start);
-    QFETCH(int, end);
-    QFETCH(bool, isUnsigned);
-    QFETCH(double, expected);
-    QFETCH(bool, message);
-
-    TelemetryStore store;
-    RecordingListener listener;
-    const PacketDecoder decoder(store, listener);
-    const std::span<const std::uint8_t> sequence(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-        static_cast<std::size_t>(bytes.size()));
-    QCOMPARE(decoder.BytesToNumber(sequence, start, end, isUnsigned, firstIndex), expected);
-    const std::vector<std::string> messages =
-        message ? std::vector<std::string>{"Start record can not be greater then End record...!"}
-                : std::vector<std::string>{};
-    QCOMPARE(listener.messages, messages);
+    QCOMPARE(r.listener.stored.size(), std::size_t{10000});
+    QVERIFY(r.listener.stored.back() ==
+            (RecordingListener::StoredRecord{ChannelGroup::Eps, 10000}));
 }
 
 void TestPacketDecoder::toSignedByte_data() {
@@ -363,7 +296,7 @@ void TestPacketDecoder::toSignedByte_data() {
 void TestPacketDecoder::toSignedByte() {
     QFETCH(int, value);
     QFETCH(double, expected);
-    QCOMPARE(PacketDecoder::ToSignedByte(static_cast<std::uint8_t>(value)), expected);
+    QCOMPARE(PacketDecoder::toSignedByte(static_cast<std::uint8_t>(value)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestPacketDecoder)

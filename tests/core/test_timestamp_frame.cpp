@@ -42,7 +42,7 @@ struct Reading {
 
     explicit Reading(const std::string& log) {
         store.resetCounts();
-        reader.ReadKissBytes(
+        reader.readKissBytes(
             std::span(reinterpret_cast<const std::uint8_t*>(log.data()), log.size()));
     }
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 using vantorel::decoder::Command;
-using vantorel::decoder::ParseCommandLine;
+using vantorel::decoder::parseCommandLine;
 
 Q_DECLARE_METATYPE(Command)
 
@@ -92,10 +92,10 @@ private slots:
             storage.push_back(argument.toStdString());
         }
         const std::vector<std::string_view> views(storage.begin(), storage.end());
-        const auto result = ParseCommandLine(views);
+        const auto result = parseCommandLine(views);
 
         QCOMPARE(result.command, command);
-        QCOMPARE(result.error.empty(), command != Command::UsageError);
+        QCOMPARE(result.errorString.empty(), command != Command::UsageError);
         if (command != Command::Decode) {
             return;
         }

@@ -11,8 +11,8 @@
 
 using vantorel::core::ChannelGroup;
 using vantorel::core::TelemetryRecord;
-using vantorel::decoder::AppendJsonLine;
-using vantorel::decoder::AppendJsonString;
+using vantorel::decoder::appendJsonLine;
+using vantorel::decoder::appendJsonString;
 
 class TestJsonLinesWriter final : public QObject {
     Q_OBJECT
@@ -42,7 +42,7 @@ private slots:
         QFETCH(QByteArray, latin1);
         QFETCH(QByteArray, json);
         std::string out = "x";
-        AppendJsonString(out, std::string_view(latin1.constData(), latin1.size()));
+        appendJsonString(out, std::string_view(latin1.constData(), latin1.size()));
         QCOMPARE(QByteArray::fromStdString(out), "x" + json);
     }
 
@@ -52,7 +52,7 @@ private slots:
             all += static_cast<char>(byte);
         }
         std::string out = "[";
-        AppendJsonString(out, std::string_view(all.constData(), all.size()));
+        appendJsonString(out, std::string_view(all.constData(), all.size()));
         out += "]";
         QJsonParseError error{};
         const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
@@ -65,7 +65,7 @@ private slots:
         record.timestamp = "2015-07-13 12:34:56 UTC";
         record.values[30] = 3600;
         std::string out;
-        AppendJsonLine(out, ChannelGroup::Status, 7, record);
+        appendJsonLine(out, ChannelGroup::Status, 7, record);
         QCOMPARE(
             QByteArray::fromStdString(out),
             QByteArray("{\"kind\":\"Status\",\"slot\":7,\"timestamp\":\"2015-07-13 12:34:56 UTC\","
@@ -86,7 +86,7 @@ private slots:
         record.values[25] = 1e-7;
         record.values[26] = 65535.0 * 65535.0 * 0.000239;
         std::string out;
-        AppendJsonLine(out, ChannelGroup::Radio, 10000, record);
+        appendJsonLine(out, ChannelGroup::Radio, 10000, record);
         QVERIFY(out.ends_with("]}\n"));
         QCOMPARE(std::count(out.begin(), out.end(), '\n'), 1);
 

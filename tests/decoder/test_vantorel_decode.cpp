@@ -122,11 +122,11 @@ private slots:
             .data(UnknownPacket);
         QVERIFY(writeFile(path("second.kss"), second.bytes()));
 
-        m_hexDump = hexLine(FirstStamp, EpsInformationField(epsA())) +
-                    hexLine(FirstStamp, RadioInformationField(radioA())) +
-                    hexLine(FirstStamp, StatusInformationField(3600)) +
-                    hexLine(FirstStamp, EpsInformationField(epsB())) +
-                    hexLine(SecondStamp, EpsInformationField(epsC())) +
+        m_hexDump = hexLine(FirstStamp, epsInformationField(epsA())) +
+                    hexLine(FirstStamp, radioInformationField(radioA())) +
+                    hexLine(FirstStamp, statusInformationField(3600)) +
+                    hexLine(FirstStamp, epsInformationField(epsB())) +
+                    hexLine(SecondStamp, epsInformationField(epsC())) +
                     hexLine(SecondStamp, UnknownPacket);
         m_csv = CsvHeader +
                 csvLine(FirstStamp, {{0, "4.12"},

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 using vantorel::exports::AtomicFile;
-using vantorel::exports::WriteFileAtomically;
+using vantorel::exports::writeFileAtomically;
 using vantorel::testsupport::readFile;
 
 namespace {
@@ -70,10 +70,10 @@ private slots:
         const mode_t savedMask = ::umask(022);
         const QString path = dir.filePath(QStringLiteral("out.csv"));
         const QByteArray bytes("a;b;\r\n\x00\xFF", 8);
-        const auto result = WriteFileAtomically(path.toStdString(), bytes.toStdString());
+        const auto result = writeFileAtomically(path.toStdString(), bytes.toStdString());
         ::umask(savedMask);
-        QVERIFY2(result.ok, result.reason.c_str());
-        QVERIFY(result.reason.empty());
+        QVERIFY2(result.ok, result.errorString.c_str());
+        QVERIFY(result.errorString.empty());
         QCOMPARE(readFile(path), bytes);
         QCOMPARE(permissionsOf(path), mode_t{0644});
         QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("out.csv")});
@@ -86,8 +86,8 @@ private slots:
         writePlainFile(path, QByteArray(100000, 'x'));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
 
-        const auto result = WriteFileAtomically(path.toStdString(), "short");
-        QVERIFY2(result.ok, result.reason.c_str());
+        const auto result = writeFileAtomically(path.toStdString(), "short");
+        QVERIFY2(result.ok, result.errorString.c_str());
         QCOMPARE(readFile(path), QByteArray("short"));
         QCOMPARE(permissionsOf(path), mode_t{0600});
         QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("out.csv")});
@@ -107,7 +107,7 @@ private slots:
         }
         // Nothing shows at the target before the commit.
         QVERIFY(!QFile::exists(path));
-        QVERIFY2(file.commit(), file.error().c_str());
+        QVERIFY2(file.commit(), file.errorString().c_str());
         QCOMPARE(readFile(path), expected);
     }
 
@@ -115,8 +115,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QString(251, QLatin1Char('n')) + QStringLiteral(".csv"));
-        const auto result = WriteFileAtomically(path.toStdString(), "long name");
-        QVERIFY2(result.ok, result.reason.c_str());
+        const auto result = writeFileAtomically(path.toStdString(), "long name");
+        QVERIFY2(result.ok, result.errorString.c_str());
         QCOMPARE(readFile(path), QByteArray("long name"));
     }
 
@@ -140,9 +140,9 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
 
         const QString path = dir.filePath(relativePath);
-        const auto result = WriteFileAtomically(path.toStdString(), "new contents");
+        const auto result = writeFileAtomically(path.toStdString(), "new contents");
         QVERIFY(!result.ok);
-        QCOMPARE(QByteArray::fromStdString(result.reason), reason);
+        QCOMPARE(QByteArray::fromStdString(result.errorString), reason);
         QCOMPARE(readFile(dir.filePath(QStringLiteral("plain"))), QByteArray("keep"));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
         QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("plain")});
@@ -158,10 +158,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("out.csv"));
         writePlainFile(path, "earlier\r\n");
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
-        const auto result = WriteFileAtomically(path.toStdString(), "later");
+        const auto result = writeFileAtomically(path.toStdString(), "later");
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         QVERIFY(!result.ok);
-        QCOMPARE(QByteArray::fromStdString(result.reason), QByteArray("Permission denied"));
+        QCOMPARE(QByteArray::fromStdString(result.errorString), QByteArray("Permission denied"));
         QCOMPARE(readFile(path), QByteArray("earlier\r\n"));
     }
 
@@ -175,10 +175,10 @@ private slots:
         vantorel::exports::WriteResult result;
         {
             const FileSizeLimit limit(4096);
-            result = WriteFileAtomically(path.toStdString(), std::string(1 << 20, 'n'));
+            result = writeFileAtomically(path.toStdString(), std::string(1 << 20, 'n'));
         }
         QVERIFY(!result.ok);
-        QCOMPARE(QByteArray::fromStdString(result.reason), QByteArray("File too large"));
+        QCOMPARE(QByteArray::fromStdString(result.errorString), QByteArray("File too large"));
         QCOMPARE(readFile(path), earlier);
         QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("out.csv")});
     }

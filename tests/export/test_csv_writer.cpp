@@ -33,7 +33,7 @@ void addEps(TelemetryStore& store, const std::string& timestamp,
 }
 
 QByteArray csv(const TelemetryStore& store, char separator) {
-    return QByteArray::fromStdString(exports::CsvText(store, separator));
+    return QByteArray::fromStdString(exports::csvText(store, separator));
 }
 
 } // namespace
@@ -139,12 +139,12 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("pass1.csv"));
         addEps(*m_store, "first", {{0, 1}});
-        auto result = exports::WriteCsv(path.toStdString(), *m_store, '.');
-        QVERIFY2(result.ok, result.reason.c_str());
+        auto result = exports::writeCsv(path.toStdString(), *m_store, '.');
+        QVERIFY2(result.ok, result.errorString.c_str());
 
         addEps(*m_store, "second", {{0, 2}});
-        result = exports::WriteCsv(path.toStdString(), *m_store, ',');
-        QVERIFY2(result.ok, result.reason.c_str());
+        result = exports::writeCsv(path.toStdString(), *m_store, ',');
+        QVERIFY2(result.ok, result.errorString.c_str());
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -155,9 +155,10 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("missing/pass1.csv"));
-        const auto result = exports::WriteCsv(path.toStdString(), *m_store, '.');
+        const auto result = exports::writeCsv(path.toStdString(), *m_store, '.');
         QVERIFY(!result.ok);
-        QCOMPARE(QByteArray::fromStdString(result.reason), QByteArray("No such file or directory"));
+        QCOMPARE(QByteArray::fromStdString(result.errorString),
+                 QByteArray("No such file or directory"));
         QVERIFY(!QFile::exists(path));
     }
 

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using vantorel::exports::OutputPath;
+using vantorel::exports::outputPath;
 
 class TestOutputPath final : public QObject {
     Q_OBJECT
@@ -48,7 +48,8 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, extension);
         QFETCH(QByteArray, expected);
-        const std::string result = OutputPath(input.toStdString(), extension.toStdString());
+        const std::string result =
+            vantorel::exports::outputPath(input.toStdString(), extension.toStdString());
         QCOMPARE(QByteArray::fromStdString(result), expected);
     }
 };

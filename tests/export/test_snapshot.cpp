@@ -49,9 +49,9 @@ void TestSnapshot::snapshotPath() {
     QFETCH(QString, imageDirectory);
     QFETCH(QDate, date);
     QFETCH(QString, expected);
-    QCOMPARE(vantorel::exports::SnapshotPath(imageDirectory, date), expected);
+    QCOMPARE(vantorel::exports::snapshotPath(imageDirectory, date), expected);
     // One name per day: a later snapshot of the same day gets the same name.
-    QCOMPARE(vantorel::exports::SnapshotPath(imageDirectory, date), expected);
+    QCOMPARE(vantorel::exports::snapshotPath(imageDirectory, date), expected);
 }
 
 void TestSnapshot::pngPaths_data() {
@@ -72,8 +72,8 @@ void TestSnapshot::pngPaths() {
     QFETCH(QString, bmp);
     QFETCH(QString, written);
     QFETCH(QString, shown);
-    QCOMPARE(vantorel::exports::ConvertedPngPath(bmp), written);
-    QCOMPARE(vantorel::exports::ConvertedPngStatusPath(bmp), shown);
+    QCOMPARE(vantorel::exports::convertedPngPath(bmp), written);
+    QCOMPARE(vantorel::exports::convertedPngStatusPath(bmp), shown);
 }
 
 void TestSnapshot::bitmapSaved() {
@@ -83,7 +83,7 @@ void TestSnapshot::bitmapSaved() {
     image.fill(qRgb(240, 240, 240));
     image.setPixel(3, 4, qRgb(1, 2, 3));
     const QString path = dir.filePath(u"vtrl_05032015.bmp"_s);
-    const auto result = vantorel::exports::SaveSnapshotBitmap(image, path);
+    const auto result = vantorel::exports::saveSnapshotBitmap(image, path);
     QVERIFY(result.ok);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -101,18 +101,18 @@ void TestSnapshot::bitmapFailureKeepsEarlierPicture() {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::black);
 
-    const auto missing = vantorel::exports::SaveSnapshotBitmap(
+    const auto missing = vantorel::exports::saveSnapshotBitmap(
         image, dir.filePath(u"no such dir/vtrl_05032015.bmp"_s));
     QVERIFY(!missing.ok);
-    QVERIFY(!missing.reason.isEmpty());
+    QVERIFY(!missing.errorString.isEmpty());
 
     const QString path = dir.filePath(u"vtrl_05032015.bmp"_s);
-    QVERIFY(vantorel::exports::SaveSnapshotBitmap(image, path).ok);
+    QVERIFY(vantorel::exports::saveSnapshotBitmap(image, path).ok);
     const QByteArray before = [&] {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    const auto nullImage = vantorel::exports::SaveSnapshotBitmap(QImage(), path);
+    const auto nullImage = vantorel::exports::saveSnapshotBitmap(QImage(), path);
     QVERIFY(!nullImage.ok);
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
@@ -166,7 +166,7 @@ void TestSnapshot::missingConverter() {
     QSignalSpy finished(&launcher, &ConverterLauncher::conversionFinished);
     QCOMPARE(launcher.start(dir.filePath(u"vtrl_05032015.bmp"_s)),
              ConverterLauncher::StartResult::NotFound);
-    QVERIFY(!launcher.lastError().isEmpty());
+    QVERIFY(!launcher.errorString().isEmpty());
     QVERIFY(!finished.wait(200));
 }
 

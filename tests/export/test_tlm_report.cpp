@@ -1,4 +1,4 @@
-// The TLM report: FixStrLen and the report's exact bytes.
+// The TLM report: fixStrLen and the report's exact bytes.
 #include "core/channel_catalogue.h"
 #include "export/tlm_report.h"
 
@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 using vantorel::core::ChannelCatalogue;
-using vantorel::exports::FixStrLen;
+using vantorel::exports::fixStrLen;
 using vantorel::exports::TlmScreen;
 
 namespace {
@@ -97,14 +97,14 @@ void TestTlmReport::fixStrLen() {
     QFETCH(QByteArray, text);
     QFETCH(int, length);
     QFETCH(QByteArray, expected);
-    const std::string result =
-        FixStrLen(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                  static_cast<std::int16_t>(length));
+    const std::string result = vantorel::exports::fixStrLen(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+        static_cast<std::int16_t>(length));
     QCOMPARE(QByteArray::fromStdString(result), expected);
 }
 
 void TestTlmReport::reportBytes() {
-    const std::string report = vantorel::exports::TlmReportText(screenWith(ScreenValues));
+    const std::string report = vantorel::exports::tlmReportText(screenWith(ScreenValues));
     QCOMPARE(QByteArray::fromStdString(report), QByteArray::fromStdString(ExpectedReport));
 }
 
@@ -112,7 +112,7 @@ void TestTlmReport::longValuePushesLineRight() {
     auto values = ScreenValues;
     values[0] = "123456789012"; // two characters over the width of 10
     values[25] = "typed by hand!";
-    const std::string report = vantorel::exports::TlmReportText(screenWith(values));
+    const std::string report = vantorel::exports::tlmReportText(screenWith(values));
     const QList<QByteArray> lines = QByteArray::fromStdString(report).split('\n');
     QCOMPARE(lines.size(), 20); // 19 lines, each ended by CR LF
     QCOMPARE(lines[3], QByteArray("BC1 Voltage       123456789012V          |  "
@@ -133,7 +133,7 @@ void TestTlmReport::writeReplacesEarlierReport() {
         earlier.write(QByteArray(4000, 'x'));
     }
     const auto result =
-        vantorel::exports::WriteTlmReport(path.toStdString(), screenWith(ScreenValues));
+        vantorel::exports::writeTlmReport(path.toStdString(), screenWith(ScreenValues));
     QVERIFY(result.ok);
     QCOMPARE(readAll(path), QByteArray::fromStdString(ExpectedReport));
 }
@@ -143,9 +143,9 @@ void TestTlmReport::failedWriteReportsReason() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"missing/pass1.tlm"_s);
     const auto result =
-        vantorel::exports::WriteTlmReport(path.toStdString(), screenWith(ScreenValues));
+        vantorel::exports::writeTlmReport(path.toStdString(), screenWith(ScreenValues));
     QVERIFY(!result.ok);
-    QVERIFY(!result.reason.empty());
+    QVERIFY(!result.errorString.empty());
     QVERIFY(!QFile::exists(path));
 }
 

@@ -13,13 +13,12 @@ namespace vantorel::testsupport {
 
 class RecordingListener final : public core::ReaderListener {
 public:
-    enum class Call {
-        ShowTimestamp,
-        AddHexDumpLine,
-        ShowCounts,
-        YieldToEvents,
-        FileFinished,
-        ShowMessage
+    enum class Call { showTimestamp, addHexDumpLine, recordStored, yieldToEvents, fileFinished };
+
+    struct StoredRecord {
+        core::ChannelGroup group;
+        int slot;
+        bool operator==(const StoredRecord&) const = default;
     };
 
     struct Event {
@@ -27,34 +26,30 @@ public:
         std::string text;
     };
 
-    void ShowTimestamp(std::string_view timestamp) override {
-        record(Call::ShowTimestamp, timestamp);
+    void showTimestamp(std::string_view timestamp) override {
+        record(Call::showTimestamp, timestamp);
         timestamps.emplace_back(timestamp);
     }
-    void AddHexDumpLine(std::string_view line) override {
-        record(Call::AddHexDumpLine, line);
+    void addHexDumpLine(std::string_view line) override {
+        record(Call::addHexDumpLine, line);
         hexLines.emplace_back(line);
     }
-    void ShowCounts(std::string_view countsText) override {
-        record(Call::ShowCounts, countsText);
-        counts.emplace_back(countsText);
+    void recordStored(core::ChannelGroup group, int slot) override {
+        record(Call::recordStored, {});
+        stored.push_back({group, slot});
     }
-    void YieldToEvents() override {
-        record(Call::YieldToEvents, {});
+    void yieldToEvents() override {
+        record(Call::yieldToEvents, {});
         ++yields;
     }
-    void FileFinished() override {
-        record(Call::FileFinished, {});
+    void fileFinished() override {
+        record(Call::fileFinished, {});
         ++filesFinished;
     }
-    void ShowMessage(std::string_view text) override {
-        record(Call::ShowMessage, text);
-        messages.emplace_back(text);
-    }
-    bool StopRequested() const override {
+    bool stopRequested() const override {
         return stopAfterYields >= 0 && yields >= stopAfterYields;
     }
-    bool WantsHexDumpLines() const override { return wantsHexDumpLines; }
+    bool wantsHexDumpLines() const override { return hexDumpWanted; }
 
     // The calls of one kind, in order.
     int callCount(Call call) const {
@@ -66,16 +61,15 @@ public:
     }
 
     // Settings, before a reading starts.
-    bool wantsHexDumpLines = true;
-    // StopRequested answers true once this many yields happened; -1 never.
+    bool hexDumpWanted = true;
+    // stopRequested answers true once this many yields happened; -1 never.
     int stopAfterYields = -1;
 
     // What was reported.
     std::vector<Event> events;
     std::vector<std::string> timestamps;
     std::vector<std::string> hexLines;
-    std::vector<std::string> counts;
-    std::vector<std::string> messages;
+    std::vector<StoredRecord> stored;
     int yields = 0;
     int filesFinished = 0;
 

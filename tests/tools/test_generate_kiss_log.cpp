@@ -46,7 +46,7 @@ std::unique_ptr<Decoded> decode(const QString& path) {
     decoded->listener.keepEvents = false;
     decoded->store->resetCounts();
     KissReader reader(*decoded->store, decoded->listener);
-    if (!reader.ReadKissFile(QFile::encodeName(path).toStdString())) {
+    if (!reader.readKissFile(QFile::encodeName(path).toStdString())) {
         return nullptr;
     }
     return decoded;

@@ -104,7 +104,7 @@ void TestSamplePass::readsAsAPass() {
     listener.keepEvents = false;
     store.resetCounts();
     vantorel::core::KissReader reader(store, listener);
-    QVERIFY(reader.ReadKissFile(CommittedSample.toStdString()));
+    QVERIFY(reader.readKissFile(CommittedSample.toStdString()));
 
     const int eps = store.count(ChannelGroup::Eps);
     const int radio = store.count(ChannelGroup::Radio);

@@ -104,7 +104,7 @@ void TestReading::readWithHandler(const std::function<void(int)>& handler) {
     timer.start();
     m_window->openFiles(m_paths);
     timer.stop();
-    QVERIFY2(pass >= (m_window->StopRequested() ? 1 : 2),
+    QVERIFY2(pass >= (m_window->stopRequested() ? 1 : 2),
              "the reading made too few event passes to test anything");
 }
 
@@ -163,7 +163,7 @@ void TestReading::handlersBetweenFramesSeeConsistentState() {
 }
 
 void TestReading::verifyStoppedEarly() {
-    QVERIFY(m_window->StopRequested());
+    QVERIFY(m_window->stopRequested());
     QVERIFY(!m_window->isVisible());
     QVERIFY(!m_window->isReading());
     QVERIFY(m_window->hexDump().lineCount() < 2 * PacketPairs);

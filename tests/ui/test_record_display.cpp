@@ -91,8 +91,8 @@ void TestRecordDisplay::verifyBoxesShowSlot(int slot, char separator) const {
         const double value =
             m_window->store().record(group, slot).values[static_cast<std::size_t>(i)];
         const std::string text = group == ChannelGroup::Radio
-                                     ? vantorel::core::TwoDecimalText(value, separator)
-                                     : vantorel::core::PlainDecimalText(value, separator);
+                                     ? vantorel::core::twoDecimalText(value, separator)
+                                     : vantorel::core::plainDecimalText(value, separator);
         QCOMPARE(box(i)->text(), QString::fromStdString(text));
     }
 }
