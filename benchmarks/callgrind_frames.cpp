@@ -18,8 +18,8 @@
 
 namespace {
 
-class ConsumingListener final : public vantorel::core::ReaderListener {
-public:
+// A plain record of what it saw, read by the driver: public fields, no m_.
+struct ConsumingListener final : vantorel::core::ReaderListener {
     void showTimestamp(std::string_view timestamp) override { sum += timestamp.size(); }
     void addHexDumpLine(std::string_view line) override {
         sum += line.size() + static_cast<unsigned char>(line[line.size() / 2]);

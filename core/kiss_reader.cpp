@@ -23,6 +23,7 @@
 // belongs to the current frame.
 #include "kiss_reader.h"
 
+#include "channel_catalogue.h"
 #include "kiss_encoder.h"
 #include "reader_listener.h"
 #include "timestamp_frame.h"
@@ -43,7 +44,8 @@ namespace vantorel::core {
 namespace {
 
 constexpr std::size_t ChunkSize = std::size_t{1} << 20;
-constexpr std::int64_t FirstHexPosition = 18;
+// The hex dump lists the information field.
+constexpr std::int64_t FirstHexPosition = InformationFieldPosition;
 constexpr std::int64_t LastStoredPosition = FrameBuffer::Size - 1;
 // Room for " | " + a 64-bit frameCount + " | " + every stored information byte,
 // plus one spare byte because hex digits are written four bytes at a time.

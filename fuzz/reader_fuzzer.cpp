@@ -21,8 +21,8 @@
 
 namespace {
 
-class CheckingListener final : public vantorel::core::ReaderListener {
-public:
+// A plain record of what it saw, checked after the reading: public fields.
+struct CheckingListener final : vantorel::core::ReaderListener {
     void showTimestamp(std::string_view timestamp) override { touch(timestamp); }
     void addHexDumpLine(std::string_view line) override {
         touch(line);
@@ -43,7 +43,6 @@ public:
     int filesFinished = 0;
     unsigned checksum = 0;
 
-private:
     // Reads every byte, so the sanitizers see any out-of-bounds view.
     void touch(std::string_view text) {
         for (const char c : text) {

@@ -56,6 +56,8 @@ class TestPacketDecoder final : public QObject {
     Q_OBJECT
 
 private slots:
+    void builderWritesTheWireLayout_data();
+    void builderWritesTheWireLayout();
     void readU16();
     void epsChannels_data();
     void epsChannels();
@@ -70,6 +72,39 @@ private slots:
     void toSignedByte_data();
     void toSignedByte();
 };
+
+// The builder places fields from the same channel table the decoder reads, so
+// the tests that build packets with it pin the layout here, byte by byte.
+void TestPacketDecoder::builderWritesTheWireLayout_data() {
+    QTest::addColumn<QByteArray>("built");
+    QTest::addColumn<QByteArray>("expected");
+
+    tools::EpsFields eps;
+    for (std::size_t i = 0; i < eps.words.size(); ++i) {
+        eps.words[i] = static_cast<std::uint16_t>(0x0100 * (i + 1) + i + 1);
+    }
+    eps.temperatures = {0x19, 0x80, 0x81};
+    QTest::newRow("EPS") << QByteArray::fromStdString(tools::epsInformationField(eps))
+                         << QByteArray::fromHex("01B900"
+                                                "0101020203030404050506060707080809090A0A"
+                                                "0B0B0C0C0D0D0E0E0F0F"
+                                                "198081");
+    tools::RadioFields radioFields;
+    for (std::size_t i = 0; i < radioFields.words.size(); ++i) {
+        radioFields.words[i] = static_cast<std::uint16_t>(0xA000 + i);
+    }
+    QTest::newRow("Radio") << QByteArray::fromStdString(tools::radioInformationField(radioFields))
+                           << QByteArray::fromHex("01B800"
+                                                  "00A001A002A003A004A005A006A007A008A0");
+    QTest::newRow("Status") << QByteArray::fromStdString(tools::statusInformationField(0x1234))
+                            << QByteArray::fromHex("0188003412");
+}
+
+void TestPacketDecoder::builderWritesTheWireLayout() {
+    QFETCH(QByteArray, built);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(built.toHex(' '), expected.toHex(' '));
+}
 
 void TestPacketDecoder::readU16() {
     TelemetryStore store;
