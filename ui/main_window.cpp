@@ -334,6 +334,9 @@ void MainWindow::showTimestamp(std::string_view timestamp) {
 void MainWindow::addHexDumpLine(std::string_view line) {
     m_hexDump->append(line);
     m_pendingLines = true;
+    // Every data frame shows the counts, also one that stores nothing: after a
+    // new selection's reset the label must not keep the previous selection's.
+    m_countsPending = true;
 }
 
 void MainWindow::recordStored(core::ChannelGroup /*group*/, int /*slot*/) {

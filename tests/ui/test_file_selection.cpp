@@ -31,6 +31,7 @@ private slots:
     void cancelOnFirstUse();
     void missingFileStillEndsWithChannel6();
     void droppedFilesAreReadAsOneSelection();
+    void countsShownAfterFramesThatStoreNothing();
 
 private:
     // A log with one EPS packet stamped "2015-07-13 12:00:<second> UTC".
@@ -179,6 +180,21 @@ void TestFileSelection::droppedFilesAreReadAsOneSelection() {
     QTRY_COMPARE(m_window->store().count(ChannelGroup::Eps), 2);
     QCOMPARE(m_window->fileSelection().selectedPaths().paths(), (QStringList{a, b}));
     QCOMPARE(m_window->currentFile(), b);
+}
+
+void TestFileSelection::countsShownAfterFramesThatStoreNothing() {
+    const QString packets = writeLog(QStringLiteral("packets.kss"), 1);
+    const QString unknown = m_dir->filePath(QStringLiteral("unknown.kss"));
+    vantorel::tools::KissLogBuilder log;
+    log.data(std::string("\x00\x42\x00", 3));
+    QVERIFY(testsupport::writeFile(unknown, log.bytes()));
+
+    m_window->openFiles({packets});
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("countsLabel"))->text(),
+             QStringLiteral("EPS: 1 | Radio: 0 | Status: 0"));
+    m_window->openFiles({unknown});
+    QCOMPARE(find<QLabel>(*m_window, QStringLiteral("countsLabel"))->text(),
+             QStringLiteral("EPS: 0 | Radio: 0 | Status: 0"));
 }
 
 QTEST_MAIN(TestFileSelection)
