@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // window_benchmark: the main window's reading, chart and scroll step, timed on
 // the offscreen platform, with the hex dump's memory against its text.
 //
@@ -10,6 +11,10 @@
 //                    names of that log are read as one selection
 //   drawHistory      10,000 rows, bar and line mode, replot included
 //   showRecord       one step of the record scroll bar
+//   zoom step        one turn of the mouse wheel over a 10,000-row chart,
+//                    replot and paint included (in and out in turn)
+//   marker move      the marker moved to another record of that chart, its
+//                    layer redrawn and the chart painted
 //   hex dump memory  bytes the model allocates, and the heap it takes, against
 //                    the bytes of its lines
 //
@@ -19,6 +24,7 @@
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
 #include "core/telemetry_store.h"
+#include "ui/custom_plot.h"
 #include "ui/hex_dump_model.h"
 #include "ui/history_chart.h"
 #include "ui/main_window.h"
@@ -32,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -227,6 +234,29 @@ int main(int argc, char* argv[]) {
     auto* scroll = window.findChild<QScrollBar*>(QStringLiteral("recordScrollBar"));
     const Spread steps = timeEach(5000, [&](int i) { scroll->setValue(1 + (i + 1) % 10000); });
     std::printf("showRecord step: mean %.3f ms, worst %.3f ms\n", steps.mean, steps.worst);
+
+    window.selectChannel(6);
+    QCoreApplication::processEvents();
+    auto* chart = window.findChild<QCustomPlot*>(QStringLiteral("chart"));
+    const QPointF middle = chart->axisRect()->rect().center();
+    const Spread zooms = timeEach(200, [&](int i) {
+        // Three steps in, three out: the chart keeps returning to its whole range.
+        const int direction = (i / 3) % 2 == 0 ? 1 : -1;
+        QWheelEvent wheel(middle, chart->mapToGlobal(middle), QPoint(), QPoint(0, 120 * direction),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart, &wheel);
+        QCoreApplication::processEvents();
+    });
+    window.historyChart().showAll();
+    QCoreApplication::processEvents();
+    const Spread markers = timeEach(500, [&](int i) {
+        window.historyChart().setMarker(1 + (i * 37) % 10000);
+        chart->repaint();
+    });
+    std::printf("chart, %d rows: zoom step mean %.2f ms, worst %.2f ms; marker move mean %.2f ms, "
+                "worst %.2f ms\n",
+                window.historyChart().rowCount(), zooms.mean, zooms.worst, markers.mean,
+                markers.worst);
 
     auto model = std::make_unique<vantorel::ui::HexDumpModel>();
     {

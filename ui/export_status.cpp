@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/export_status.h"
 
 #include "export/output_path.h"
+#include "ui/main_window.h"
+#include "ui/status_line.h"
 
 #include <QFile>
 
@@ -8,21 +11,27 @@ namespace vantorel::ui {
 
 using namespace Qt::StringLiterals;
 
-QString noInputFileText() {
-    return u"no input file"_s;
-}
-
 std::string exportPathFor(const QString& currentFile, std::string_view extension) {
     return exports::outputPath(QFile::encodeName(currentFile).toStdString(), extension);
 }
 
-QString exportStatusText(const std::string& path, const exports::WriteResult& result) {
+void showNoInputFile(MainWindow& window) {
+    window.statusLineWidget().showMessage(u"no input file"_s, StatusLine::Outcome::Failure);
+}
+
+void showExportResult(MainWindow& window, const std::string& path,
+                      const exports::WriteResult& result) {
     const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
     if (result.ok) {
-        return shown + u" has been written"_s;
+        window.statusLineWidget().showResult(shown, u" has been written"_s,
+                                             StatusLine::Outcome::Success);
+        return;
     }
-    return shown + u" could not be written: "_s +
-           QString::fromLocal8Bit(QByteArray::fromStdString(result.errorString));
+    window.statusLineWidget().showResult(
+        shown,
+        u" could not be written: "_s +
+            QString::fromLocal8Bit(QByteArray::fromStdString(result.errorString)),
+        StatusLine::Outcome::Failure);
 }
 
 } // namespace vantorel::ui

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the export commands share: the output path derived from the last file
-// read, and the status line text that reports how the write went.
+// read, and the status line report of how the write went.
 #pragma once
 
 #include "export/atomic_file.h"
@@ -11,14 +12,18 @@
 
 namespace vantorel::ui {
 
-// The status line's text when no file has been read yet.
-QString noInputFileText();
+class MainWindow;
 
 // currentFile with extension (".csv", ".tlm") in place of the file name's
 // extension, in the file system's encoding.
 std::string exportPathFor(const QString& currentFile, std::string_view extension);
 
-// "<path> has been written", or "<path> could not be written: <reason>".
-QString exportStatusText(const std::string& path, const exports::WriteResult& result);
+// "no input file", as a failure: nothing was written.
+void showNoInputFile(MainWindow& window);
+
+// "<path> has been written", or "<path> could not be written: <reason>" as a
+// failure.
+void showExportResult(MainWindow& window, const std::string& path,
+                      const exports::WriteResult& result);
 
 } // namespace vantorel::ui

@@ -1,16 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_selection.h"
 
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
 #include "core/telemetry_store.h"
+#include "status_line.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QLabel>
 
 #include <algorithm>
+#include <vector>
 
 namespace vantorel::ui {
 
@@ -34,7 +36,7 @@ std::optional<QStringList> showKissFileDialog(QWidget* parent) {
 
 FileSelection::FileSelection(QWidget* window, core::TelemetryStore& store, core::KissReader& reader,
                              core::ReaderListener& listener, QString& currentFile,
-                             QLabel* statusLine, QAction* openCommand)
+                             StatusLine* statusLine, QAction* openCommand)
     : m_window(window)
     , m_store(store)
     , m_reader(reader)
@@ -75,17 +77,41 @@ void FileSelection::readList() {
     // A copy: the selection is the window's, and a handler run between frames must
     // not pull the list from under this loop.
     const QStringList paths = m_selectedPaths.paths();
+    struct Failure {
+        QString path;
+        QString verdict;
+    };
+    std::vector<Failure> failures;
     for (const QString& path : paths) {
         if (m_listener.stopRequested()) {
             break;
         }
         m_currentFile = path;
-        m_statusLine->setText(path);
+        m_statusLine->showResult(path, {}, StatusLine::Outcome::Success);
         QCoreApplication::processEvents();
         if (m_listener.stopRequested()) {
             break;
         }
-        m_reader.readKissFile(QFile::encodeName(path).toStdString());
+        if (!m_reader.readKissFile(QFile::encodeName(path).toStdString())) {
+            failures.push_back(
+                {path, u" could not be read: " + QString::fromLocal8Bit(m_reader.errorString())});
+            m_statusLine->showResult(path, failures.back().verdict, StatusLine::Outcome::Failure);
+        }
+    }
+    if (!failures.empty()) {
+        // The first failure stays in view once the later files are read.
+        QString verdict = failures.front().verdict;
+        if (failures.size() > 1) {
+            verdict += u"; " + QString::number(failures.size() - 1) +
+                       (failures.size() == 2 ? u" more file" : u" more files") +
+                       u" could not be read";
+        }
+        m_statusLine->showResult(failures.front().path, verdict, StatusLine::Outcome::Failure);
+        QStringList all;
+        for (const Failure& failure : failures) {
+            all.append(failure.path + failure.verdict);
+        }
+        m_statusLine->setToolTip(all.join(u'\n'));
     }
     m_openCommand->setEnabled(true);
     m_reading = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file selection command "Open KISS File".
 //
 // The user picks one or more KISS logs; their full paths go into the selection, which
@@ -7,6 +8,11 @@
 // the current file and the status line name it, the window processes its
 // events, and the reader reads it. A cancelled dialog leaves the selection as it was
 // and reads the previous selection again.
+//
+// A file that cannot be read does not end the command: the status line says
+// "<path> could not be read: <reason>", the other files are still read, and
+// after the last one the status line shows that failure again (and how many
+// more there were; the tooltip lists them all) instead of the last path.
 //
 // While a reading runs, "Open KISS File" is disabled so the command cannot
 // start twice; the window may ask the reading to stop between frames.
@@ -18,7 +24,6 @@
 #include <optional>
 
 class QAction;
-class QLabel;
 class QWidget;
 
 namespace vantorel::core {
@@ -28,6 +33,8 @@ class TelemetryStore;
 } // namespace vantorel::core
 
 namespace vantorel::ui {
+
+class StatusLine;
 
 // The selection: full paths in ascending order, letter case ignored.
 class SortedPathList final {
@@ -56,7 +63,7 @@ public:
     // What a reading needs of the window besides the reader: the current file, the
     // status line, the event passes and the stop request of the listener.
     FileSelection(QWidget* window, core::TelemetryStore& store, core::KissReader& reader,
-                  core::ReaderListener& listener, QString& currentFile, QLabel* statusLine,
+                  core::ReaderListener& listener, QString& currentFile, StatusLine* statusLine,
                   QAction* openCommand);
     Q_DISABLE_COPY_MOVE(FileSelection)
 
@@ -79,7 +86,7 @@ private:
     core::KissReader& m_reader;
     core::ReaderListener& m_listener;
     QString& m_currentFile;
-    QLabel* m_statusLine;
+    StatusLine* m_statusLine;
     QAction* m_openCommand;
     OpenFilesDialog m_dialog = showKissFileDialog;
     SortedPathList m_selectedPaths;

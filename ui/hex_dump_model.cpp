@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hex_dump_model.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ void HexDumpModel::append(std::string_view line) {
     m_lineStarts.push_back(static_cast<std::uint32_t>(block.used));
     block.used += line.size();
     m_textBytes += line.size();
+    m_longestStored = std::max(m_longestStored, line.size());
 }
 
 void HexDumpModel::announceNewLines() {
@@ -35,6 +37,7 @@ void HexDumpModel::announceNewLines() {
     }
     beginInsertRows(QModelIndex(), m_announced, total - 1);
     m_announced = total;
+    m_longestAnnounced = static_cast<int>(m_longestStored);
     endInsertRows();
 }
 
@@ -69,7 +72,13 @@ int HexDumpModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant HexDumpModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_announced) {
+    if (!index.isValid() || index.row() >= m_announced) {
+        return {};
+    }
+    if (role == LongestLineRole) {
+        return m_longestAnnounced;
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     const std::string_view text = line(index.row());

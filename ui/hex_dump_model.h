@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of the hex-dump list: every data frame read since the program
 // started, in reading order, never cleared.
 //
@@ -26,6 +27,10 @@ class HexDumpModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
+    // The length in characters of the longest line the view knows of, for
+    // every index: the view makes every row that wide.
+    static constexpr int LongestLineRole = Qt::UserRole + 1;
+
     explicit HexDumpModel(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(HexDumpModel)
     ~HexDumpModel() override;
@@ -37,6 +42,8 @@ public:
 
     // Lines stored, announced or not.
     int lineCount() const { return static_cast<int>(m_lineStarts.size()); }
+    // The longest line announced so far, in characters.
+    int longestLineLength() const { return m_longestAnnounced; }
     std::string_view line(int row) const;
 
     // Bytes of text stored, and bytes the model holds for it (blocks, offsets).
@@ -60,6 +67,8 @@ private:
     std::vector<std::uint32_t> m_lineStarts;
     std::size_t m_textBytes = 0;
     int m_announced = 0;
+    std::size_t m_longestStored = 0;
+    int m_longestAnnounced = 0;
 };
 
 } // namespace vantorel::ui

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "history_chart.h"
 
 #include "column_bars.h"
@@ -7,9 +8,12 @@
 #include "twips.h"
 #include "window_style.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -21,6 +25,36 @@ namespace vantorel::ui {
 namespace {
 
 constexpr int LabelPadding = 8;
+// The marker stays this many pixels wide however many bars share a pixel.
+constexpr double MarkerMinimumPixels = 3.0;
+constexpr int MarkerRingPixels = 8;
+// Room right of the time span beside the chart, inside the frame's border.
+constexpr int TimeSpanRightMargin = 8;
+// Share of the value range left free above and below a line.
+constexpr double LineMarginShare = 0.05;
+constexpr auto Separator = u" \u00b7 ";
+
+// The range widened to whole steps of the ticks the axis would draw for it,
+// so that both ends carry a labelled tick.
+QCPRange fitToTicks(const QCPAxis* axis, QCPRange range) {
+    for (int i = 0; i < 3; ++i) {
+        QVector<double> ticks;
+        axis->ticker()->generate(range, axis->parentPlot()->locale(), QLatin1Char('g'),
+                                 axis->numberPrecision(), ticks, nullptr, nullptr);
+        if (ticks.size() < 2) {
+            break;
+        }
+        const double step = ticks[1] - ticks[0];
+        const double tolerance = step * 1e-9;
+        const QCPRange fitted(std::floor((range.lower + tolerance) / step) * step,
+                              std::ceil((range.upper - tolerance) / step) * step);
+        if (fitted.lower == range.lower && fitted.upper == range.upper) {
+            break;
+        }
+        range = fitted;
+    }
+    return range;
+}
 
 } // namespace
 
@@ -34,7 +68,12 @@ HistoryChart::HistoryChart(QGroupBox* frame, QCustomPlot* chart, QCheckBox* barM
     , m_decimalSeparator(decimalSeparator)
     , m_bars(new ColumnBars(chart->xAxis, chart->yAxis))
     , m_line(chart->addGraph())
-    , m_ticker(new QCPAxisTickerText) {
+    , m_ticker(new QCPAxisTickerText)
+    , m_markerLayer(nullptr)
+    , m_markerBar(nullptr)
+    , m_markerLine(nullptr)
+    , m_markerRing(nullptr)
+    , m_timeSpanLabel(new QLabel(frame)) {
     m_bars->setWidth(0.8);
     m_bars->setBrush(colourFromBgr(ChartBarFill));
     m_line->setLineStyle(QCPGraph::lsLine);
@@ -43,6 +82,49 @@ HistoryChart::HistoryChart(QGroupBox* frame, QCustomPlot* chart, QCheckBox* barM
     m_chart->xAxis->setTicker(m_ticker);
     m_chart->xAxis->setRange(0.5, 1.5);
     m_chart->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+
+    // Wheel and drag act on the record axis only; the value axis keeps the
+    // whole history's range, so bars keep their heights while exploring.
+    m_chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    m_chart->axisRect()->setRangeDrag(Qt::Horizontal);
+    m_chart->axisRect()->setRangeZoom(Qt::Horizontal);
+    connect(m_chart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &HistoryChart::rangeChanged);
+    connect(m_chart, &QCustomPlot::mouseDoubleClick, this, [this] { showAll(); });
+    connect(m_chart, &QCustomPlot::mousePress, this, &HistoryChart::mousePressed);
+    connect(m_chart, &QCustomPlot::mouseRelease, this, &HistoryChart::mouseReleased);
+    connect(m_chart, &QCustomPlot::beforeReplot, this, &HistoryChart::fitMarkerWidth);
+
+    // The marker has a layer of its own: moving it redraws only that layer,
+    // not the thousands of bars below.
+    m_chart->addLayer(QStringLiteral("marker"), m_chart->layer(QStringLiteral("main")),
+                      QCustomPlot::limAbove);
+    m_markerLayer = m_chart->layer(QStringLiteral("marker"));
+    m_markerLayer->setMode(QCPLayer::lmBuffered);
+    const QColor markerColour = colourFromBgr(ChartMarker);
+    m_markerBar = new QCPBars(m_chart->xAxis, m_chart->yAxis);
+    m_markerBar->setLayer(m_markerLayer);
+    m_markerBar->setBrush(markerColour);
+    m_markerBar->setPen(QPen(markerColour.darker(140)));
+    m_markerBar->setVisible(false);
+    m_markerLine = new QCPItemStraightLine(m_chart);
+    m_markerLine->setLayer(m_markerLayer);
+    m_markerLine->setPen(QPen(markerColour, 1.0));
+    m_markerLine->setVisible(false);
+    m_markerRing = new QCPItemTracer(m_chart);
+    m_markerRing->setLayer(m_markerLayer);
+    m_markerRing->setStyle(QCPItemTracer::tsCircle);
+    m_markerRing->setSize(MarkerRingPixels);
+    m_markerRing->setPen(QPen(markerColour, 2.0));
+    m_markerRing->setVisible(false);
+
+    m_timeSpanLabel->setObjectName(QStringLiteral("timeSpanLabel"));
+    m_timeSpanLabel->setTextFormat(Qt::PlainText);
+    m_timeSpanLabel->setAutoFillBackground(true);
+    keepPlainText(m_timeSpanLabel);
+    setTextColour(m_timeSpanLabel, colourFromBgr(GreyText));
+    m_timeSpanLabel->hide();
+
     m_chart->installEventFilter(this);
 }
 
@@ -58,6 +140,35 @@ int HistoryChart::thinningStep(int rows) {
     return quotient;
 }
 
+QString HistoryChart::rowLabel(std::string_view timestamp, int row) {
+    if (timestamp.empty()) {
+        return QString::number(row);
+    }
+    if (timestamp.size() <= 11) {
+        return {};
+    }
+    return latin1(timestamp.substr(11, 8));
+}
+
+QString HistoryChart::timeSpan(std::string_view first, std::string_view last) {
+    if (first.empty() && last.empty()) {
+        return {};
+    }
+    if (first == last || last.empty()) {
+        return latin1(first);
+    }
+    if (first.empty()) {
+        return latin1(last);
+    }
+    // "2026-11-21 10:12:04 – 10:24:31 UTC": one date when both share it.
+    constexpr std::size_t DateAndBlank = 11;
+    if (first.size() > DateAndBlank && last.size() > DateAndBlank &&
+        first.substr(0, DateAndBlank) == last.substr(0, DateAndBlank) && first.size() >= 19) {
+        return latin1(first.substr(0, 19)) + u" \u2013 " + latin1(last.substr(DateAndBlank));
+    }
+    return latin1(first) + u" \u2013 " + latin1(last);
+}
+
 HistoryChart::RowLabel HistoryChart::cutLabel(const std::string& timestamp) {
     RowLabel label;
     if (timestamp.size() > 11) {
@@ -68,22 +179,27 @@ HistoryChart::RowLabel HistoryChart::cutLabel(const std::string& timestamp) {
     return label;
 }
 
-QString HistoryChart::labelText(const RowLabel& label, int row) {
+std::string_view HistoryChart::timestampOf(int row) const {
+    return m_store.record(core::ChannelCatalogue::groupOf(m_channel), row).timestamp;
+}
+
+QString HistoryChart::labelOf(int row) const {
+    const RowLabel& label = m_rowLabels[static_cast<std::size_t>(row - 1)];
     if (label.size < 0) {
         return QString::number(row);
     }
     return QString::fromLatin1(label.characters.data(), label.size);
 }
 
-QString HistoryChart::rowLabel(const std::string& timestamp, int row) {
-    return labelText(cutLabel(timestamp), row);
-}
-
-QString HistoryChart::labelOf(int row) const {
-    return labelText(m_rowLabels[static_cast<std::size_t>(row - 1)], row);
+QString HistoryChart::valueText(int row) const {
+    const double value = rowValue(row);
+    return latin1(core::ChannelCatalogue::groupOf(m_channel) == core::ChannelGroup::Radio
+                      ? core::twoDecimalText(value, m_decimalSeparator)
+                      : core::plainDecimalText(value, m_decimalSeparator));
 }
 
 void HistoryChart::draw(int channel) {
+    m_channel = channel;
     m_barMode = m_barModeBox->isChecked();
     const int penTwips = m_barMode ? ChartBarPenTwips : ChartLinePenTwips;
 
@@ -121,67 +237,130 @@ void HistoryChart::draw(int channel) {
     shown->setPen(m_barMode && !antialiased ? QPen(Qt::NoPen) : pen);
     shown->setAntialiased(antialiased);
     shown->setAntialiasedFill(antialiased);
+    placeMarker();
 
-    m_chart->xAxis->setRange(0.5, std::max(rows, 1) + 0.5);
     if (rows > 0) {
         bool found = false;
         QCPRange range = shown->getValueRange(found);
         if (m_barMode) {
+            // Bars stand on 0, and the top of the axis carries a labelled tick.
             range.expand(0.0);
+            if (range.size() == 0.0) {
+                range.upper = 1.0;
+            }
+            range = fitToTicks(m_chart->yAxis, range);
+        } else {
+            // The line's lowest and highest points keep room for the pen.
+            if (range.size() == 0.0) {
+                range = QCPRange(range.lower - 1.0, range.upper + 1.0);
+            }
+            const double margin = range.size() * LineMarginShare;
+            range = QCPRange(range.lower - margin, range.upper + margin);
         }
-        if (range.size() == 0.0) {
-            range = QCPRange(range.lower - 1.0, range.upper + 1.0);
-        }
-        const double margin = range.size() * 0.05;
-        m_chart->yAxis->setRange(range.lower - (range.lower < 0.0 ? margin : 0.0),
-                                 range.upper + margin);
+        m_chart->yAxis->setRange(range);
     }
-    setAxisTicks(rows);
-    m_chart->replot();
-}
 
-void HistoryChart::setAxisTicks(int rows) {
     const int step = thinningStep(rows);
+    m_automaticSpacing = step == 0;
     if (step > 0) {
-        m_automaticSpacing = false;
         m_labelStep = step;
-    } else {
-        m_automaticSpacing = true;
     }
-    // Thinned labels stand closer than their width; slanted, they stay apart.
-    m_chart->xAxis->setTickLabelRotation(m_automaticSpacing ? 0.0 : -45.0);
-
-    int spacing = m_labelStep;
+    m_adjustingRange = true;
+    m_chart->xAxis->setRange(0.5, std::max(rows, 1) + 0.5);
+    m_adjustingRange = false;
     if (m_automaticSpacing) {
-        // Enough rows between labels that neighbouring labels do not overlap.
-        const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
-        int widest = 1;
-        for (int row = 1; row <= rows; ++row) {
-            widest = std::max(widest, metrics.horizontalAdvance(labelOf(row)) + LabelPadding);
-        }
         // The axis takes what the value labels leave of the chart's width: a
         // layout pass with the new values measures it.
         m_chart->replot(QCustomPlot::rpQueuedRefresh);
-        const int axisWidth = std::max(1, m_chart->axisRect()->width());
-        spacing = std::max(1, (rows * widest + axisWidth - 1) / axisWidth);
+    }
+    rangeChanged(m_chart->xAxis->range());
+    m_chart->replot();
+}
+
+double HistoryChart::visibleLower() const {
+    return m_chart->xAxis->range().lower;
+}
+
+double HistoryChart::visibleUpper() const {
+    return m_chart->xAxis->range().upper;
+}
+
+void HistoryChart::showAll() {
+    m_chart->xAxis->setRange(0.5, std::max(rowCount(), 1) + 0.5);
+    m_chart->replot();
+}
+
+void HistoryChart::rangeChanged(const QCPRange& range) {
+    if (m_adjustingRange) {
+        return;
+    }
+    const QCPRange whole(0.5, std::max(rowCount(), 1) + 0.5);
+    const double size =
+        std::min(std::max(range.size(), std::min(MinimumVisibleRows, whole.size())), whole.size());
+    const double lower = std::clamp(range.lower, whole.lower, whole.upper - size);
+    if (lower != range.lower || lower + size != range.upper) {
+        m_adjustingRange = true;
+        m_chart->xAxis->setRange(lower, lower + size);
+        m_adjustingRange = false;
+    }
+    setAxisTicks();
+    fitMarkerWidth();
+
+    const auto first = static_cast<int>(std::ceil(m_chart->xAxis->range().lower));
+    const auto last = static_cast<int>(std::floor(m_chart->xAxis->range().upper));
+    const QString span = rowCount() == 0 ? QString()
+                                         : timeSpan(timestampOf(std::max(first, 1)),
+                                                    timestampOf(std::min(last, rowCount())));
+    m_timeSpanLabel->setText(span);
+    m_timeSpanLabel->setVisible(!span.isEmpty());
+    m_timeSpanLabel->adjustSize();
+    m_timeSpanLabel->move(m_frame->width() - TimeSpanRightMargin - m_timeSpanLabel->width(), 0);
+}
+
+void HistoryChart::setAxisTicks() {
+    const int rows = rowCount();
+    const QCPRange range = m_chart->xAxis->range();
+    const int first = std::max(1, static_cast<int>(std::ceil(range.lower)));
+    const int last = std::min(rows, static_cast<int>(std::floor(range.upper)));
+    const int visible = std::max(0, last - first + 1);
+
+    int spacing = thinningStep(visible);
+    const bool slanted = spacing > 0;
+    // Thinned labels stand closer than their width; slanted, they stay apart.
+    m_chart->xAxis->setTickLabelRotation(slanted ? -45.0 : 0.0);
+    if (!slanted && visible > 0) {
+        // Enough rows between labels that neighbouring labels do not overlap.
+        const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
+        int widest = 1;
+        for (int row = first; row <= last; ++row) {
+            widest = std::max(widest, metrics.horizontalAdvance(labelOf(row)) + LabelPadding);
+        }
+        const double pixelsPerRow = m_chart->axisRect()->width() / std::max(range.size(), 1.0);
+        spacing = std::max(1, static_cast<int>(std::ceil(widest / std::max(pixelsPerRow, 1.0))));
     }
 
+    // Labels stay on the rows 1, 1 + n, 1 + 2n, … so that a pan moves them
+    // with their rows.
     QMap<double, QString> ticks;
-    for (int row = 1; row <= rows; row += spacing) {
-        ticks.insert(row, labelOf(row));
+    if (visible > 0) {
+        for (int row = first + (spacing - (first - 1) % spacing) % spacing; row <= last;
+             row += spacing) {
+            ticks.insert(row, labelOf(row));
+        }
     }
     m_ticker->setTicks(ticks);
 
     // A slanted label reaches left of its tick by its rotated size, and the
     // chart drops any label that would cross its left edge: the axis keeps
-    // room for the first row's label.
+    // room for the first row's label. The top keeps room for half the top
+    // value label, which is centred on the axis's upper end.
+    const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
     int room = 0;
-    if (!m_automaticSpacing && !ticks.isEmpty()) {
-        const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
+    if (slanted && !ticks.isEmpty()) {
         const int extent = metrics.horizontalAdvance(ticks.first()) + metrics.height();
         room = static_cast<int>(std::ceil(extent * std::numbers::sqrt2 / 2));
     }
-    m_chart->axisRect()->setMinimumMargins(QMargins(room, 0, 0, 0));
+    m_chart->axisRect()->setMinimumMargins(QMargins(room, metrics.height() / 2 + 1, 0, 0));
 }
 
 QMap<double, QString> HistoryChart::axisLabels() const {
@@ -198,16 +377,87 @@ double HistoryChart::rowValue(int row) const {
                      : (m_line->data()->constBegin() + index)->value;
 }
 
-QString HistoryChart::toolTipAt(QPoint position) const {
-    if (m_rowLabels.empty() || !m_chart->axisRect()->rect().contains(position)) {
-        return {};
+void HistoryChart::setMarker(int position) {
+    m_markerPosition = position;
+    placeMarker();
+    m_markerLayer->replot();
+}
+
+int HistoryChart::markedRow() const {
+    return m_markerPosition >= 1 && m_markerPosition <= rowCount() ? m_markerPosition : 0;
+}
+
+void HistoryChart::placeMarker() {
+    const int row = markedRow();
+    m_markerBar->setVisible(row > 0 && m_barMode);
+    m_markerLine->setVisible(row > 0 && !m_barMode);
+    m_markerRing->setVisible(row > 0 && !m_barMode);
+    // A ring on a graph without points would complain at every replot.
+    m_markerRing->setGraph(row > 0 && !m_barMode ? m_line : nullptr);
+    if (row == 0) {
+        return;
+    }
+    if (m_barMode) {
+        m_markerBar->setData(QVector<double>{double(row)}, QVector<double>{rowValue(row)}, true);
+    } else {
+        m_markerLine->point1->setCoords(row, 0.0);
+        m_markerLine->point2->setCoords(row, 1.0);
+        m_markerRing->setGraphKey(row);
+    }
+}
+
+void HistoryChart::fitMarkerWidth() {
+    const double pixelsPerRow =
+        m_chart->axisRect()->width() / std::max(m_chart->xAxis->range().size(), 1.0);
+    m_markerBar->setWidth(std::max(m_bars->width(), MarkerMinimumPixels / pixelsPerRow));
+}
+
+int HistoryChart::rowAt(QPoint position) const {
+    if (rowCount() == 0 || !m_chart->axisRect()->rect().contains(position)) {
+        return 0;
     }
     const auto row = static_cast<int>(std::lround(m_chart->xAxis->pixelToCoord(position.x())));
-    if (row < 1 || row > rowCount()) {
+    return row >= 1 && row <= rowCount() ? row : 0;
+}
+
+QString HistoryChart::toolTipAt(QPoint position) const {
+    const int row = rowAt(position);
+    if (row == 0) {
         return {};
     }
-    const std::string value = core::plainDecimalText(rowValue(row), m_decimalSeparator);
-    return labelOf(row) + u": " + latin1(value);
+    QString text = u"Record " + QString::number(row);
+    const std::string_view stamp = timestampOf(row);
+    if (!stamp.empty()) {
+        text += Separator + latin1(stamp);
+    }
+    text += Separator + valueText(row);
+    const QString unit = latin1(core::ChannelCatalogue::unit(m_channel)).trimmed();
+    if (!unit.isEmpty()) {
+        text += u' ' + unit;
+    }
+    return text;
+}
+
+QString HistoryChart::timeSpanText() const {
+    return m_timeSpanLabel->text();
+}
+
+void HistoryChart::mousePressed(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    m_pressedAt = event->pos();
+}
+
+void HistoryChart::mouseReleased(QMouseEvent* event) {
+    // A press and release in one place is a click; a drag pans instead.
+    if (!m_pressed || event->button() != Qt::LeftButton ||
+        (event->pos() - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressed = false;
+        return;
+    }
+    m_pressed = false;
+    if (const int row = rowAt(event->pos()); row > 0) {
+        emit recordChosen(row);
+    }
 }
 
 bool HistoryChart::eventFilter(QObject* watched, QEvent* event) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/info_window.h"
 
 #include "ui/application_art.h"
@@ -5,6 +6,7 @@
 #include "ui/widget_helpers.h"
 #include "ui/window_style.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -47,6 +49,13 @@ InfoWindow::InfoWindow()
     setFont(windowFont());
     makeWhite(this);
     setFixedSize(twips(ClientWidth), twips(ClientHeight));
+
+    // The window has no buttons: Esc closes it as its title bar's button does.
+    auto* closeAction = new QAction(this);
+    closeAction->setObjectName(u"closeInfoAction"_s);
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
 
     m_titleLabel = newWhiteLabel(this, u"titleLabel"_s);
     QFont title = windowFont();

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Info window: the program's title, version and release date, a warranty
 // disclaimer and a picture of the spacecraft.
 //
 // Not modal and without an owner, so the main window stays usable and an open
 // Info window outlives it. There is never more than one: showInfo brings an
 // open one to the front. Closing it destroys it; the next showInfo builds it
-// anew. White, fixed size (7935 x 4215 twips of client area), close button only.
+// anew. White, fixed size (7935 x 4215 twips of client area), close button only;
+// Esc closes it too.
 #pragma once
 
 #include <QWidget>

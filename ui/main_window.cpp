@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window.h"
 
 #include "application_art.h"
@@ -7,6 +8,7 @@
 #include "custom_plot.h"
 #include "file_selection.h"
 #include "hex_dump_model.h"
+#include "hex_dump_view.h"
 #include "history_chart.h"
 #include "info_window.h"
 #include "latin1.h"
@@ -23,10 +25,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QListView>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
@@ -34,6 +38,9 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace vantorel::ui {
 
@@ -50,6 +57,16 @@ constexpr int FramesPerClockLook = 16;
 constexpr int ClientWidth = 9150;
 constexpr int ClientHeight = 9750;
 
+// PgUp and PgDn move the record scroll bar by this many records; a click in
+// its track still moves one.
+constexpr int RecordPageStep = 10;
+
+// The widest text of the record counter, with room for the label's margins.
+constexpr int RecordCounterPadding = 4;
+
+// Where the package installs the sample pass, from the program's directory.
+constexpr auto SamplePassFromProgram = u"../share/doc/vantorel/examples/vantorel-pass.kss";
+
 } // namespace
 
 char MainWindow::localeDecimalSeparator() {
@@ -61,8 +78,11 @@ char MainWindow::localeDecimalSeparator() {
 }
 
 MainWindow::MainWindow(const QString& programDirectory)
-    : m_programDirectory(programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                    : programDirectory)
+    : MainWindow(SettingsPlaces::programOnly(programDirectory)) {
+}
+
+MainWindow::MainWindow(const SettingsPlaces& places)
+    : m_places(places)
     , m_reader(m_store, *this)
     , m_decimalSeparator(localeDecimalSeparator()) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -88,28 +108,34 @@ MainWindow::MainWindow(const QString& programDirectory)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenus() {
-    const auto addAction = [](QMenu* menu, const QString& text, const QString& name) {
+    const auto addAction = [](QMenu* menu, const QString& text, const QString& name,
+                              const QKeySequence& shortcut) {
         QAction* action = menu->addAction(text);
         action->setObjectName(name);
+        action->setShortcut(shortcut);
         return action;
     };
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_openKissFileAction = addAction(m_fileMenu, QStringLiteral("Open KISS File"),
-                                     QStringLiteral("openKissFileAction"));
-    m_openTextFileAction = addAction(m_fileMenu, QStringLiteral("Open Text File"),
-                                     QStringLiteral("openTextFileAction"));
+    m_openKissFileAction =
+        addAction(m_fileMenu, QStringLiteral("&Open KISS File"),
+                  QStringLiteral("openKissFileAction"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_openTextFileAction = addAction(m_fileMenu, QStringLiteral("Open &Text File"),
+                                     QStringLiteral("openTextFileAction"), {});
     m_openTextFileAction->setEnabled(false);
-    m_exitAction = addAction(m_fileMenu, QStringLiteral("Exit"), QStringLiteral("exitAction"));
+    m_exitAction = addAction(m_fileMenu, QStringLiteral("E&xit"), QStringLiteral("exitAction"),
+                             QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    m_tlmFileMenu = menuBar()->addMenu(QStringLiteral("TLM File"));
+    m_tlmFileMenu = menuBar()->addMenu(QStringLiteral("&TLM File"));
     m_tlmFileMenu->setObjectName(QStringLiteral("tlmFileMenu"));
-    m_writeCsvAction = addAction(m_tlmFileMenu, QStringLiteral("Write CSV File"),
-                                 QStringLiteral("writeCsvAction"));
-    m_writeTlmAction = addAction(m_tlmFileMenu, QStringLiteral("Write TLM File"),
-                                 QStringLiteral("writeTlmAction"));
+    m_writeCsvAction =
+        addAction(m_tlmFileMenu, QStringLiteral("Write &CSV File"),
+                  QStringLiteral("writeCsvAction"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    m_writeTlmAction =
+        addAction(m_tlmFileMenu, QStringLiteral("Write &TLM File"),
+                  QStringLiteral("writeTlmAction"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
 
-    m_infoAction = menuBar()->addAction(QStringLiteral("Info"));
+    m_infoAction = menuBar()->addAction(QStringLiteral("&Info"));
     m_infoAction->setObjectName(QStringLiteral("infoAction"));
 }
 
@@ -143,6 +169,7 @@ void MainWindow::buildClientArea() {
                                         m_decimalSeparator);
     m_fileSelection = std::make_unique<FileSelection>(this, m_store, m_reader, *this, m_currentFile,
                                                       m_statusLine, m_openKissFileAction);
+    setTabOrder();
 }
 
 // The tab control with its pages "Telemetry", "Status" and "Hexdump".
@@ -162,13 +189,10 @@ void MainWindow::buildTabs() {
 
     auto* hexdump = new TabPage(m_tabs, QStringLiteral("Hexdump"));
     m_hexDump = new HexDumpModel(this);
-    m_hexDumpView = new QListView(hexdump);
+    m_hexDumpView = new HexDumpView(hexdump);
     m_hexDumpView->setObjectName(QStringLiteral("hexDumpView"));
-    m_hexDumpView->setFont(fixedPitchFont());
-    m_hexDumpView->setUniformItemSizes(true);
-    m_hexDumpView->setTextElideMode(Qt::ElideNone);
-    m_hexDumpView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_hexDumpView->setModel(m_hexDump);
+    m_hexDumpView->setPlaceholderText(emptyStartHint(m_places.programDirectory));
     hexdump->placeTwips(m_hexDumpView, 120, 600, 8655, 3000);
     m_lineCountLabel =
         newLabel(hexdump, QStringLiteral("lineCountLabel"), Qt::AlignRight | Qt::AlignTop);
@@ -213,13 +237,26 @@ void MainWindow::buildBottomRow() {
     m_snapshotButton = new QPushButton(QStringLiteral("S"), m_clientArea);
     m_snapshotButton->setObjectName(QStringLiteral("snapshotButton"));
     placeTwips(m_snapshotButton, 120, 9360, 375, 255);
-    m_statusLine =
-        newLabel(m_clientArea, QStringLiteral("statusLine"), Qt::AlignLeft | Qt::AlignTop);
-    setTextColour(m_statusLine, colourFromBgr(GreyText));
-    placeTwips(m_statusLine, 600, 9360, 6375, 255);
+    m_statusLine = new StatusLine(m_clientArea);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_recordCounter =
         newLabel(m_clientArea, QStringLiteral("recordCounter"), Qt::AlignRight | Qt::AlignTop);
-    placeTwips(m_recordCounter, 7200, 9360, 735, 255);
+
+    // The counter must hold "10000/10000" in the window's font; it grows to the
+    // left, into the status line, and the scroll bar stays where it is.
+    QRect counter = twipsRect(7200, 9360, 735, 255);
+    const int widest =
+        m_recordCounter->fontMetrics().horizontalAdvance(QStringLiteral("10000/10000")) +
+        RecordCounterPadding;
+    if (widest > counter.width()) {
+        counter.setLeft(counter.right() + 1 - widest);
+    }
+    m_recordCounter->setGeometry(counter);
+    QRect status = twipsRect(600, 9360, 6375, 255);
+    const int gap = twips(7200 - (600 + 6375));
+    status.setRight(std::min(status.right(), counter.left() - gap - 1));
+    m_statusLine->setGeometry(status);
+
     m_recordScrollBar = new QScrollBar(Qt::Horizontal, m_clientArea);
     m_recordScrollBar->setObjectName(QStringLiteral("recordScrollBar"));
     m_recordScrollBar->setRange(1, 32767);
@@ -228,7 +265,44 @@ void MainWindow::buildBottomRow() {
     m_recordScrollBar->setPageStep(1);
     // Positions passed while the thumb is dragged are not shown.
     m_recordScrollBar->setTracking(false);
+    m_recordScrollBar->setFocusPolicy(Qt::StrongFocus);
+    m_recordScrollBar->installEventFilter(this);
     placeTwips(m_recordScrollBar, 8040, 9360, 975, 255);
+}
+
+// Tab visits the widgets in reading order: the tabs and the page in front,
+// the chart's mode box, then the bottom row. Widgets the user never sees take
+// no focus.
+void MainWindow::setTabOrder() {
+    QList<QWidget*> chain{m_tabs};
+    // The channel rows in the order they are seen: frame by frame, row by row.
+    std::vector<std::pair<QPoint, int>> places;
+    for (int i = 0; i < core::ChannelCount - 1; ++i) {
+        QWidget* selector = m_channelRows->selector(i);
+        places.emplace_back(selector->mapTo(m_clientArea, QPoint(0, 0)), i);
+    }
+    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    for (const auto& [place, i] : places) {
+        chain.append(m_channelRows->selector(i));
+        chain.append(m_channelRows->valueBox(i));
+    }
+    chain.append(m_hexDumpView);
+    chain.append(m_barModeCheck);
+    chain.append(m_snapshotButton);
+    chain.append(m_recordScrollBar);
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
+    constexpr int Hidden = core::ChannelCount - 1;
+    for (QWidget* unseen : {static_cast<QWidget*>(m_channelRows->selector(Hidden)),
+                            static_cast<QWidget*>(m_channelRows->valueBox(Hidden))}) {
+        unseen->setFocusPolicy(Qt::NoFocus);
+    }
+    if (auto* saveButton = findChild<QWidget*>(QStringLiteral("statusSaveButton"))) {
+        saveButton->setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 // Every command of the menus and buttons is connected here.
@@ -238,6 +312,7 @@ void MainWindow::connectCommands() {
     connect(m_channelRows, &ChannelRows::channelChosen, this, &MainWindow::selectChannel);
     connect(m_recordScrollBar, &QScrollBar::valueChanged, this, &MainWindow::showRecord);
     connect(m_barModeCheck, &QCheckBox::clicked, this, [this] { drawHistory(m_selectedChannel); });
+    connect(m_historyChart, &HistoryChart::recordChosen, m_recordScrollBar, &QScrollBar::setValue);
     connect(m_writeCsvAction, &QAction::triggered, this, [this] { writeCsvFile(*this); });
     connect(m_writeTlmAction, &QAction::triggered, this, [this] { writeTlmFile(*this); });
     connect(m_infoAction, &QAction::triggered, this, [] { showInfo(); });
@@ -246,16 +321,25 @@ void MainWindow::connectCommands() {
 }
 
 void MainWindow::applySettings() {
-    m_imageDirectory = m_programDirectory + u'/';
-    const ConfSettings settings = readConfIni(m_programDirectory + u"/conf.ini");
-    if (settings.imageDirectory) {
-        m_imageDirectory = *settings.imageDirectory;
-    }
-    if (settings.showSnapshotButton) {
-        m_snapshotButton->setVisible(*settings.showSnapshotButton);
-    }
+    const StartupSettings settings = loadStartupSettings(m_places);
+    m_imageDirectory = settings.imageDirectory;
+    m_imageDirectoryIsPictures = settings.imageDirectoryIsPictures;
+    m_confFiles = settings.confFiles;
+    m_snapshotButton->setVisible(settings.showSnapshotButton);
     m_canvas->hide();
     fitCanvas();
+}
+
+QString MainWindow::emptyStartHint(const QString& programDirectory) {
+    QString hint = QStringLiteral("No log read yet. Open one or more KISS logs with "
+                                  "File \u2192 Open KISS File (Ctrl+O), or drop .kss files "
+                                  "onto the window.");
+    const QString sample =
+        QDir::cleanPath(QDir(programDirectory).filePath(QString::fromUtf16(SamplePassFromProgram)));
+    if (QFileInfo::exists(sample)) {
+        hint += QStringLiteral("\n\nA sample pass to try: ") + sample;
+    }
+    return hint;
 }
 
 void MainWindow::fitCanvas() {
@@ -265,6 +349,32 @@ void MainWindow::fitCanvas() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_clientArea && event->type() == QEvent::Resize) {
         fitCanvas();
+    }
+    if (watched == m_recordScrollBar && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The scroll bar inverts its keys along with its wheel; the arrows
+        // keep their direction here.
+        int step = 0;
+        switch (key->key()) {
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        case Qt::Key_PageUp:
+            step = -RecordPageStep;
+            break;
+        case Qt::Key_PageDown:
+            step = RecordPageStep;
+            break;
+        default:
+            break;
+        }
+        if (step != 0 && key->modifiers() == Qt::NoModifier) {
+            m_recordScrollBar->setValue(m_recordScrollBar->value() + step);
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -362,6 +472,9 @@ void MainWindow::eventPass() {
 void MainWindow::applyPendingTexts() {
     if (m_pendingLines) {
         m_hexDump->announceNewLines();
+        if (m_hexDumpView->isVisible()) {
+            m_hexDumpView->layoutNow();
+        }
         m_lineCountLabel->setText(QString::number(m_hexDump->lineCount()));
         m_pendingLines = false;
     }
@@ -386,11 +499,11 @@ void MainWindow::fileFinished() {
 }
 
 QString MainWindow::statusLine() const {
-    return m_statusLine->text();
+    return m_statusLine->fullText();
 }
 
 void MainWindow::setStatusLine(const QString& text) {
-    m_statusLine->setText(text);
+    m_statusLine->showMessage(text, StatusLine::Outcome::Success);
 }
 
 QString MainWindow::channelCaption(int i) const {

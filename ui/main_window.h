@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the client area of 610 x 650 pixels with the tab control
 // (channel rows, status indicators, hex dump), the record labels, the history
 // chart, the record scroll bar and the snapshot button, under the menus that
@@ -15,6 +16,8 @@
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
 #include "core/telemetry_store.h"
+#include "startup_settings.h"
+#include "status_line.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -29,7 +32,6 @@ class QCheckBox;
 class QCustomPlot;
 class QGroupBox;
 class QLabel;
-class QListView;
 class QMenu;
 class QPushButton;
 class QScrollBar;
@@ -41,6 +43,7 @@ class Canvas;
 class ChannelRows;
 class FileSelection;
 class HexDumpModel;
+class HexDumpView;
 class HistoryChart;
 class RecordDisplay;
 
@@ -51,9 +54,11 @@ public:
     // The user's locale decides the decimal separator of every value text.
     static char localeDecimalSeparator();
 
-    // programDirectory is where conf.ini is looked for and the default image
-    // directory; empty means the directory that holds the program.
-    explicit MainWindow(const QString& programDirectory = {});
+    // conf.ini and the default image directory from the places given (by
+    // default the program's directory, then the user's configuration folder).
+    explicit MainWindow(const SettingsPlaces& places = SettingsPlaces::standard());
+    // A window configured from programDirectory alone (a portable build, tests).
+    explicit MainWindow(const QString& programDirectory);
     Q_DISABLE_COPY_MOVE(MainWindow)
     ~MainWindow() override;
 
@@ -80,12 +85,19 @@ public:
     const core::TelemetryStore& store() const { return m_store; }
     const QString& currentFile() const { return m_currentFile; }
     const QString& imageDirectory() const { return m_imageDirectory; }
+    // The default image directory is the user's pictures folder, which a
+    // snapshot makes when it is missing.
+    bool imageDirectoryIsPictures() const { return m_imageDirectoryIsPictures; }
+    // The conf.ini files read at start-up, in the order applied.
+    const QStringList& confFiles() const { return m_confFiles; }
     std::int16_t selectedChannel() const { return m_selectedChannel; }
     char decimalSeparator() const { return m_decimalSeparator; }
     bool isReading() const;
 
+    // The status line's full text, and a plain text for it.
     QString statusLine() const;
     void setStatusLine(const QString& text);
+    StatusLine& statusLineWidget() { return *m_statusLine; }
     // The texts of channel i's row: caption, value box and unit.
     QString channelCaption(int i) const;
     QString channelValueText(int i) const;
@@ -97,6 +109,11 @@ public:
     FileSelection& fileSelection() { return *m_fileSelection; }
     const HexDumpModel& hexDump() const { return *m_hexDump; }
     const HistoryChart& historyChart() const { return *m_historyChart; }
+    HistoryChart& historyChart() { return *m_historyChart; }
+
+    // The hint the empty hex-dump list shows; it names the sample pass when
+    // it is installed beside the program.
+    static QString emptyStartHint(const QString& programDirectory);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,17 +128,20 @@ private:
     void buildRecordLabels();
     void buildChart();
     void buildBottomRow();
+    void setTabOrder();
     void connectCommands();
     void applySettings();
     void fitCanvas();
     void applyPendingTexts();
     void eventPass();
 
-    QString m_programDirectory;
+    SettingsPlaces m_places;
     core::TelemetryStore m_store;
     core::KissReader m_reader;
     QString m_currentFile;
     QString m_imageDirectory;
+    bool m_imageDirectoryIsPictures = false;
+    QStringList m_confFiles;
     std::int16_t m_selectedChannel = 0;
     char m_decimalSeparator;
 
@@ -148,7 +168,7 @@ private:
     QWidget* m_clientArea = nullptr;
     QTabWidget* m_tabs = nullptr;
     QLabel* m_timestampLabel = nullptr;
-    QListView* m_hexDumpView = nullptr;
+    HexDumpView* m_hexDumpView = nullptr;
     QLabel* m_lineCountLabel = nullptr;
     QLabel* m_recordTimeLabel = nullptr;
     QLabel* m_countsLabel = nullptr;
@@ -156,7 +176,7 @@ private:
     QCustomPlot* m_chart = nullptr;
     QCheckBox* m_barModeCheck = nullptr;
     QPushButton* m_snapshotButton = nullptr;
-    QLabel* m_statusLine = nullptr;
+    StatusLine* m_statusLine = nullptr;
     QLabel* m_recordCounter = nullptr;
     QScrollBar* m_recordScrollBar = nullptr;
     Canvas* m_canvas = nullptr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "record_display.h"
 
 #include "channel_rows.h"
@@ -55,6 +56,7 @@ void RecordDisplay::showRecord() {
     const int position = m_widgets.scrollBar->value();
     const core::ChannelGroup selectedGroup = core::ChannelCatalogue::groupOf(m_selectedChannel);
     m_widgets.recordCounter->setText(positionText(position, m_store, selectedGroup));
+    m_chart.setMarker(position);
     // Before the first selection the range reaches 32767, beyond the tables'
     // last slot: such a position keeps the record time and the boxes as they are.
     if (position < 0 || position > core::TelemetryStore::Capacity) {

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/snapshot_command.h"
 
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/status_line.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -27,6 +30,10 @@ void SnapshotCommand::setProgramDirectory(const QString& directory) {
     m_launcher.setApplicationDirectory(directory);
 }
 
+void SnapshotCommand::fail(const QString& path, const QString& verdict) {
+    m_window.statusLineWidget().showResult(path, verdict, StatusLine::Outcome::Failure);
+}
+
 void SnapshotCommand::saveSnapshot() {
     // The capture comes first, so the picture shows the status line as it was
     // before the click.
@@ -37,13 +44,17 @@ void SnapshotCommand::saveSnapshot() {
                                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
 
+    if (m_window.imageDirectoryIsPictures()) {
+        // The pictures folder is the user's own: a fresh account may not have it yet.
+        QDir().mkpath(m_window.imageDirectory());
+    }
     const QString bmpPath = exports::snapshotPath(m_window.imageDirectory(), m_today());
     const auto saved = exports::saveSnapshotBitmap(canvas, bmpPath);
     if (!saved.ok) {
-        m_window.setStatusLine(bmpPath + u" could not be saved: "_s + saved.errorString);
+        fail(bmpPath, u" could not be saved: "_s + saved.errorString);
         return;
     }
-    m_window.setStatusLine(bmpPath + u" saved"_s);
+    m_window.statusLineWidget().showResult(bmpPath, u" saved"_s, StatusLine::Outcome::Success);
 
     if (m_launcher.start(bmpPath) != exports::ConverterLauncher::StartResult::Started) {
         showMessageBox(&m_window, u"nconvert.exe not found"_s, u"Error"_s,
@@ -54,19 +65,20 @@ void SnapshotCommand::saveSnapshot() {
 void SnapshotCommand::conversionFinished(const QString& bmpPath, int exitCode,
                                          QProcess::ExitStatus exitStatus) {
     if (exitStatus != QProcess::NormalExit) {
-        m_window.setStatusLine(bmpPath + u" could not be converted: nconvert crashed"_s);
+        fail(bmpPath, u" could not be converted: nconvert crashed"_s);
         return;
     }
     if (exitCode != 0) {
-        m_window.setStatusLine(bmpPath + u" could not be converted: nconvert exit status "_s +
-                               QString::number(exitCode));
+        fail(bmpPath,
+             u" could not be converted: nconvert exit status "_s + QString::number(exitCode));
         return;
     }
     if (!QFileInfo::exists(exports::convertedPngPath(bmpPath))) {
-        m_window.setStatusLine(bmpPath + u" could not be converted: nconvert wrote no PNG"_s);
+        fail(bmpPath, u" could not be converted: nconvert wrote no PNG"_s);
         return;
     }
-    m_window.setStatusLine(exports::convertedPngStatusPath(bmpPath) + u" converted and saved"_s);
+    m_window.statusLineWidget().showResult(exports::convertedPngStatusPath(bmpPath),
+                                           u" converted and saved"_s, StatusLine::Outcome::Success);
 }
 
 } // namespace vantorel::ui

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The snapshot button: the client area as a BMP in the image directory, then
 // converted to a PNG by nconvert.
 //
@@ -39,6 +40,7 @@ public:
     void setProgramDirectory(const QString& directory);
 
 private:
+    void fail(const QString& path, const QString& verdict);
     void conversionFinished(const QString& bmpPath, int exitCode, QProcess::ExitStatus exitStatus);
 
     MainWindow& m_window;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "status_page.h"
 
 #include "tab_page.h"
@@ -77,12 +78,16 @@ void buildStatusPage(TabPage* page) {
         mark->setFrameStyle(QFrame::Box | QFrame::Plain);
         mark->setLineWidth(1);
         page->placeTwips(mark, first ? 240 : 4080, top, 255, 135);
+        mark->setToolTip(QString::fromUtf16(IndicatorTexts[static_cast<std::size_t>(i)]));
 
         auto* text =
             new QLabel(QString::fromUtf16(IndicatorTexts[static_cast<std::size_t>(i)]), page);
         text->setObjectName(numberedName(u"indicatorText", i));
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setWordWrap(i == 14);
+        // Some texts are longer than their labels are wide: the full text is
+        // always a hover away.
+        text->setToolTip(text->text());
         const auto [width, height] = textSize(i);
         page->placeTwips(text, first ? 600 : 4440, top, width, height);
     }

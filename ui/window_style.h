@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts, colours and pen widths of the main window.
 //
 // Sizes in the layout are pixels at 96 dots per inch, so the window's 8.25-point
@@ -20,6 +21,8 @@ inline QColor colourFromBgr(unsigned bgr) {
 
 inline constexpr unsigned WindowBackground = 0xF0F0F0;
 inline constexpr unsigned GreyText = 0x808080;
+// Failures in the status line: a dark red that reads well on the window's grey.
+inline constexpr unsigned FailureText = 0x1A1AB0;
 inline constexpr unsigned FrameCaptionText = 0x404040;
 inline constexpr unsigned BoxWhite = 0xFFFFFF;
 inline constexpr unsigned BoxHighlight = 0xC0FFFF;
@@ -28,6 +31,8 @@ inline constexpr unsigned BoxHighlight = 0xC0FFFF;
 inline constexpr unsigned ChartBarFill = 0xBB7E4A;
 inline constexpr unsigned ChartBarOutline = 0x7B4E2A;
 inline constexpr unsigned ChartLine = 0xBF5F1F;
+// The marker of the record the scroll bar is on: orange against the blue.
+inline constexpr unsigned ChartMarker = 0x0080F0;
 // Pen widths of the chart's series in twips, bar mode and line mode.
 inline constexpr int ChartBarPenTwips = 1;
 inline constexpr int ChartLinePenTwips = 30;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/write_csv_command.h"
 
 #include "export/csv_writer.h"
@@ -8,12 +9,12 @@ namespace vantorel::ui {
 
 void writeCsvFile(MainWindow& window) {
     if (window.currentFile().isEmpty()) {
-        window.setStatusLine(noInputFileText());
+        showNoInputFile(window);
         return;
     }
     const std::string path = exportPathFor(window.currentFile(), ".csv");
     const auto result = exports::writeCsv(path, window.store(), window.decimalSeparator());
-    window.setStatusLine(exportStatusText(path, result));
+    showExportResult(window, path, result);
 }
 
 } // namespace vantorel::ui

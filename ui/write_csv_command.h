@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Write CSV File": the EPS table, in the user's locale's decimal separator,
 // beside the last file read, named with ".csv".
 #pragma once

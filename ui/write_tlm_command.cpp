@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/write_tlm_command.h"
 
 #include "export/tlm_report.h"
@@ -18,7 +19,7 @@ std::string eightBit(const QString& text) {
 
 void writeTlmFile(MainWindow& window) {
     if (window.currentFile().isEmpty()) {
-        window.setStatusLine(noInputFileText());
+        showNoInputFile(window);
         return;
     }
     exports::TlmScreen screen;
@@ -29,7 +30,7 @@ void writeTlmFile(MainWindow& window) {
         texts.unit = eightBit(window.channelUnit(i));
     }
     const std::string path = exportPathFor(window.currentFile(), ".tlm");
-    window.setStatusLine(exportStatusText(path, exports::writeTlmReport(path, screen)));
+    showExportResult(window, path, exports::writeTlmReport(path, screen));
 }
 
 } // namespace vantorel::ui

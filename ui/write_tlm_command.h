@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Write TLM File": the 32 channels as the window shows them at this moment
 // (caption, value box text as it stands, typed text included, and unit), as the
 // fixed-layout report beside the last file read, named with ".tlm".

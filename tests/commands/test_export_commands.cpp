@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Write CSV File" and "Write TLM File" driven through the window's menu, in a
 // locale with a decimal comma and in one with a point.
 #include "tests/support/window_fixture.h"
@@ -192,9 +193,11 @@ void TestExportCommands::failedWriteKeepsEarlierFile() {
     QVERIFY(window->statusLine().size() > QString(output + u" could not be written: "_s).size());
     QCOMPARE(testsupport::readFile(output), earlier);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary file left
+    QCOMPARE(window->statusLineWidget().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
 
     trigger(*window, action.constData()); // the window stays usable
     QCOMPARE(window->statusLine(), output + u" has been written"_s);
+    QCOMPARE(window->statusLineWidget().outcome(), vantorel::ui::StatusLine::Outcome::Success);
 }
 
 void TestExportCommands::missingDirectoryReported() {

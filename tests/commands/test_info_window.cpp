@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Info window: one at a time, in front, not modal, rebuilt after closing.
 #include "tests/support/window_fixture.h"
 #include "ui/info_window.h"
@@ -54,6 +55,7 @@ private slots:
     void secondChoiceShowsSameWindowInFront();
     void reopenedAfterClosingWithSameTexts();
     void mainWindowStaysUsable();
+    void escapeCloses();
 };
 
 void TestInfoWindow::cleanup() {
@@ -145,6 +147,16 @@ void TestInfoWindow::mainWindowStaysUsable() {
     window->close();
     QVERIFY(InfoWindow::instance() != nullptr);
     QVERIFY(InfoWindow::instance()->isVisible());
+}
+
+void TestInfoWindow::escapeCloses() {
+    vantorel::ui::showInfo();
+    QPointer<InfoWindow> info = InfoWindow::instance();
+    QVERIFY(info);
+    info->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(info));
+    QTest::keyClick(info, Qt::Key_Escape);
+    QTRY_VERIFY(info.isNull());
 }
 
 QTEST_MAIN(TestInfoWindow)

@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // conf.ini: the parse rules as a table, and start-up applying the file found
 // in the program's directory.
 #include "tests/support/window_fixture.h"
 #include "ui/conf_ini.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace testsupport = vantorel::testsupport;
+using namespace Qt::StringLiterals;
+using namespace Qt::StringLiterals;
 
 using vantorel::ui::ConfSettings;
 using vantorel::ui::parseConfIni;
@@ -24,6 +28,8 @@ private slots:
     void missingFileGivesNoSettings();
     void startUp_data();
     void startUp();
+    void installedPlaces_data();
+    void installedPlaces();
 };
 
 void TestConfIni::parse_data() {
@@ -114,6 +120,70 @@ void TestConfIni::startUp() {
     QCOMPARE(snapshotButton->isVisible(), buttonShown);
     QCOMPARE(window->imageDirectory(),
              imageDirectory.isNull() ? dir.path() + u'/' : imageDirectory);
+}
+
+void TestConfIni::installedPlaces_data() {
+    QTest::addColumn<QString>("programConf"); // null: none
+    QTest::addColumn<QString>("userConf");    // null: none
+    QTest::addColumn<bool>("programWritable");
+    QTest::addColumn<QString>("imageDirectory"); // "<program>/", "<pictures>/" or a path
+    QTest::addColumn<bool>("buttonShown");
+    QTest::addColumn<int>("filesRead");
+
+    QTest::newRow("portable, nothing configured")
+        << QString() << QString() << true << QStringLiteral("<program>/") << true << 0;
+    QTest::newRow("installed, nothing configured: pictures")
+        << QString() << QString() << false << QStringLiteral("<pictures>/") << true << 0;
+    QTest::newRow("user's conf.ini only")
+        << QString() << QStringLiteral("IMAGE_PATH=/data/snaps/\nSCREENSHOT=NO\n") << false
+        << QStringLiteral("/data/snaps/") << false << 1;
+    QTest::newRow("program's conf.ini only, as before")
+        << QStringLiteral("IMAGE_PATH=/srv/snaps/\n") << QString() << true
+        << QStringLiteral("/srv/snaps/") << true << 1;
+    QTest::newRow("both: the user's lines come later and win")
+        << QStringLiteral("IMAGE_PATH=/srv/snaps/\nSCREENSHOT=NO\n")
+        << QStringLiteral("IMAGE_PATH=/data/snaps/\n") << true << QStringLiteral("/data/snaps/")
+        << false << 2;
+}
+
+void TestConfIni::installedPlaces() {
+    QFETCH(QString, programConf);
+    QFETCH(QString, userConf);
+    QFETCH(bool, programWritable);
+    QFETCH(QString, imageDirectory);
+    QFETCH(bool, buttonShown);
+    QFETCH(int, filesRead);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir root(dir.path());
+    // A program directory that does not exist stands for one the user cannot
+    // write (root may write anywhere else).
+    const QString program = root.filePath(programWritable ? u"bin"_s : u"usr/bin"_s);
+    QVERIFY(root.mkpath(u"bin"_s));
+    QVERIFY(root.mkpath(u"config"_s));
+    vantorel::ui::SettingsPlaces places;
+    places.programDirectory = program;
+    places.userConfigDirectory = root.filePath(u"config"_s);
+    places.picturesDirectory = root.filePath(u"Pictures"_s);
+    if (!programConf.isNull()) {
+        QVERIFY(testsupport::writeFile(program + u"/conf.ini"_s, programConf.toStdString()));
+    }
+    if (!userConf.isNull()) {
+        QVERIFY(testsupport::writeFile(places.userConfigDirectory + u"/conf.ini"_s,
+                                       userConf.toStdString()));
+    }
+
+    const vantorel::ui::StartupSettings settings = vantorel::ui::loadStartupSettings(places);
+    const QString expected = imageDirectory == u"<program>/"_s    ? program + u'/'
+                             : imageDirectory == u"<pictures>/"_s ? places.picturesDirectory + u'/'
+                                                                  : imageDirectory;
+    QCOMPARE(settings.imageDirectory, expected);
+    QCOMPARE(settings.imageDirectoryIsPictures, imageDirectory == u"<pictures>/"_s);
+    QCOMPARE(settings.showSnapshotButton, buttonShown);
+    QCOMPARE(settings.confFiles.size(), filesRead);
+
+    vantorel::ui::MainWindow window(places);
+    QCOMPARE(window.imageDirectory(), expected);
 }
 
 QTEST_MAIN(TestConfIni)

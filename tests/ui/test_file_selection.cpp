@@ -1,15 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file selection command: the selection's order, the reading order that follows
 // from it, and a cancelled dialog reading the previous selection again.
 #include "tests/support/window_fixture.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 namespace testsupport = vantorel::testsupport;
 
@@ -32,6 +37,8 @@ private slots:
     void missingFileStillEndsWithChannel6();
     void droppedFilesAreReadAsOneSelection();
     void countsShownAfterFramesThatStoreNothing();
+    void unreadableFileIsReportedAndTheRestRead_data();
+    void unreadableFileIsReportedAndTheRestRead();
 
 private:
     // A log with one EPS packet stamped "2015-07-13 12:00:<second> UTC".
@@ -195,6 +202,42 @@ void TestFileSelection::countsShownAfterFramesThatStoreNothing() {
     m_window->openFiles({unknown});
     QCOMPARE(find<QLabel>(*m_window, QStringLiteral("countsLabel"))->text(),
              QStringLiteral("EPS: 0 | Radio: 0 | Status: 0"));
+}
+
+void TestFileSelection::unreadableFileIsReportedAndTheRestRead_data() {
+    QTest::addColumn<QStringList>("unreadable");
+    QTest::addColumn<QString>("verdictEnd");
+    QTest::newRow("missing, first of three")
+        << QStringList{u"a-gone.kss"_s} << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("a directory, last of three")
+        << QStringList{u"z-folder.kss"_s} << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("two of four") << QStringList{u"a-gone.kss"_s, u"z-folder.kss"_s}
+                                 << QString::fromLocal8Bit(std::strerror(ENOENT)) +
+                                        u"; 1 more file could not be read"_s;
+}
+
+void TestFileSelection::unreadableFileIsReportedAndTheRestRead() {
+    QFETCH(QStringList, unreadable);
+    QFETCH(QString, verdictEnd);
+    QStringList picked{writeLog(u"b.kss"_s, 1), writeLog(u"c.kss"_s, 2)};
+    for (const QString& name : unreadable) {
+        picked.append(m_dir->filePath(name));
+        if (name.contains(u"folder"_s)) {
+            QVERIFY(QDir(m_dir->path()).mkdir(name));
+        }
+    }
+    m_window->openFiles(picked);
+
+    // The readable files are read all the same.
+    QCOMPARE(m_window->store().count(ChannelGroup::Eps), 2);
+    QCOMPARE(hexDumpStamps().size(), 2);
+    const QString first = m_dir->filePath(unreadable.front());
+    QCOMPARE(m_window->statusLine(), first + u" could not be read: "_s + verdictEnd);
+    QCOMPARE(m_window->statusLineWidget().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
+    for (const QString& name : unreadable) {
+        QVERIFY(m_window->statusLineWidget().toolTip().contains(m_dir->filePath(name) +
+                                                                u" could not be read: "_s));
+    }
 }
 
 QTEST_MAIN(TestFileSelection)

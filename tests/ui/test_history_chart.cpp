@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history chart: rows, labels and their thinning, mode and pen, caption,
-// and the tooltip of a hovered row.
+// value range, and the chart explored: zoom, pan, marker, click, tooltip and
+// time span.
 #include "tests/support/window_fixture.h"
 #include "ui/custom_plot.h"
 #include "ui/history_chart.h"
@@ -7,8 +9,10 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -33,11 +37,22 @@ private slots:
     void fewRowsReturnToAutomaticSpacing();
     void modeAndPen();
     void captionAndEmptyGroup();
-    void toolTipShowsLabelAndFullValue();
+    void toolTipNamesRecordTimeValueAndUnit_data();
+    void toolTipNamesRecordTimeValueAndUnit();
+    void valueRangeShowsEveryPoint();
+    void wheelZoomsRecordAxisAndDoubleClickRestores();
+    void dragPansWithinTheRows();
+    void zoomedLabelsAreThinnedForTheRowsInView();
+    void markerFollowsTheRecord();
+    void clickChoosesTheRecord();
+    void timeSpan_data();
+    void timeSpan();
 
 private:
     // count EPS records; record r is stamped timestampOf(r) and has channel 0 = r + 0.125.
     void fillEps(int count);
+    QPoint pointOfRow(double row) const;
+    void wheel(double row, int steps);
 
     std::unique_ptr<TelemetryStore> m_store;
     std::unique_ptr<QWidget> m_host;
@@ -209,30 +224,236 @@ void TestHistoryChart::captionAndEmptyGroup() {
     QVERIFY(m_chart->toolTipAt(m_plot->rect().center()).isEmpty());
 }
 
-void TestHistoryChart::toolTipShowsLabelAndFullValue() {
+QPoint TestHistoryChart::pointOfRow(double row) const {
+    return QPoint(static_cast<int>(m_plot->xAxis->coordToPixel(row)),
+                  m_plot->axisRect()->rect().center().y());
+}
+
+void TestHistoryChart::wheel(double row, int steps) {
+    const QPointF at = pointOfRow(row);
+    QWheelEvent event(at, m_plot->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_plot, &event);
+}
+
+void TestHistoryChart::toolTipNamesRecordTimeValueAndUnit_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("Radio: the value box's two decimals, unit V")
+        << 22 << 1 << QStringLiteral("Record 1 \u00b7 2015-07-13 09:08:07 UTC \u00b7 1.23 V");
+    QTest::newRow("no timestamp") << 22 << 2 << QStringLiteral("Record 2 \u00b7 -0.50 V");
+    QTest::newRow("EPS: plain decimal text")
+        << 0 << 1 << QStringLiteral("Record 1 \u00b7 2015-07-13 12:00:01 UTC \u00b7 7.921 V");
+    QTest::newRow("blank unit left out")
+        << 8 << 1 << QStringLiteral("Record 1 \u00b7 2015-07-13 12:00:01 UTC \u00b7 1283");
+}
+
+void TestHistoryChart::toolTipNamesRecordTimeValueAndUnit() {
+    QFETCH(int, channel);
+    QFETCH(int, row);
+    QFETCH(QString, toolTip);
     vantorel::core::TelemetryRecord* record = m_store->appendRecord(ChannelGroup::Radio);
     record->timestamp = "2015-07-13 09:08:07 UTC";
     record->values[22] = 1.23456789012345;
     record = m_store->appendRecord(ChannelGroup::Radio);
     record->values[22] = -0.5;
-    m_chart->draw(22);
+    record = m_store->appendRecord(ChannelGroup::Eps);
+    record->timestamp = testsupport::timestampOf(1);
+    record->values[0] = 7.921;
+    record->values[8] = 1283;
+    m_chart->draw(channel);
 
-    const int middle = m_plot->axisRect()->rect().center().y();
-    const auto at = [&](double row) {
-        return QPoint(static_cast<int>(m_plot->xAxis->coordToPixel(row)), middle);
-    };
-    QCOMPARE(m_chart->toolTipAt(at(1)), QStringLiteral("09:08:07: 1.23456789012345"));
-    QCOMPARE(m_chart->toolTipAt(at(2)), QStringLiteral("2: -0.5"));
+    QCOMPARE(m_chart->toolTipAt(pointOfRow(row)), toolTip);
     QVERIFY(m_chart->toolTipAt(QPoint(0, 0)).isEmpty());
 
     // Hovering shows it; away from the rows the chart's own tooltip stays.
-    QHelpEvent hover(QEvent::ToolTip, at(1), m_plot->mapToGlobal(at(1)));
+    const QPoint at = pointOfRow(row);
+    QHelpEvent hover(QEvent::ToolTip, at, m_plot->mapToGlobal(at));
     QCoreApplication::sendEvent(m_plot, &hover);
-    QCOMPARE(QToolTip::text(), QStringLiteral("09:08:07: 1.23456789012345"));
+    QCOMPARE(QToolTip::text(), toolTip);
     m_plot->setToolTip(QStringLiteral("graphical value"));
     QHelpEvent away(QEvent::ToolTip, QPoint(1, 1), m_plot->mapToGlobal(QPoint(1, 1)));
     QCoreApplication::sendEvent(m_plot, &away);
     QCOMPARE(QToolTip::text(), QStringLiteral("graphical value"));
+}
+
+void TestHistoryChart::valueRangeShowsEveryPoint() {
+    fillEps(40); // channel 0 runs from 1.125 to 40.125
+    m_chart->draw(0);
+    m_plot->replot();
+    // Bars stand on 0 and the axis ends on a labelled tick.
+    const QCPRange bars = m_plot->yAxis->range();
+    QCOMPARE(bars.lower, 0.0);
+    QVERIFY(bars.upper >= 40.125);
+    QVERIFY(!m_plot->yAxis->tickVector().isEmpty());
+    QCOMPARE(m_plot->yAxis->tickVector().last(), bars.upper);
+    // Half the top label fits above the axis's upper end.
+    QVERIFY(m_plot->axisRect()->top() >= QFontMetrics(m_plot->yAxis->tickLabelFont()).height() / 2);
+
+    m_check->click();
+    m_chart->draw(0);
+    // The line's lowest and highest points keep a margin for the pen.
+    const QCPRange line = m_plot->yAxis->range();
+    const double pen = m_chart->seriesPenWidth();
+    QVERIFY(m_plot->yAxis->coordToPixel(1.125) - m_plot->yAxis->coordToPixel(line.lower) <= -pen);
+    QVERIFY(m_plot->yAxis->coordToPixel(line.upper) - m_plot->yAxis->coordToPixel(40.125) <= -pen);
+}
+
+void TestHistoryChart::wheelZoomsRecordAxisAndDoubleClickRestores() {
+    fillEps(10000);
+    m_chart->draw(0);
+    QCOMPARE(m_chart->visibleLower(), 0.5);
+    QCOMPARE(m_chart->visibleUpper(), 10000.5);
+    const QCPRange values = m_plot->yAxis->range();
+
+    wheel(2500, 3);
+    const double lower = m_chart->visibleLower();
+    const double upper = m_chart->visibleUpper();
+    QVERIFY2(upper - lower < 9000, qPrintable(QStringLiteral("%1..%2").arg(lower).arg(upper)));
+    // Zoomed about the row under the wheel, along the record axis only.
+    QVERIFY(lower < 2500 && upper > 2500);
+    QCOMPARE(m_plot->yAxis->range(), values);
+
+    // However far it zooms in, a few rows stay in view; zooming out stops at
+    // the whole history.
+    wheel(2500, 200);
+    QVERIFY(m_chart->visibleUpper() - m_chart->visibleLower() >= HistoryChart::MinimumVisibleRows);
+    wheel(2500, -400);
+    QCOMPARE(m_chart->visibleLower(), 0.5);
+    QCOMPARE(m_chart->visibleUpper(), 10000.5);
+
+    wheel(7000, 5);
+    QVERIFY(m_chart->visibleUpper() - m_chart->visibleLower() < 9000);
+    QTest::mouseDClick(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(7000));
+    QCOMPARE(m_chart->visibleLower(), 0.5);
+    QCOMPARE(m_chart->visibleUpper(), 10000.5);
+}
+
+void TestHistoryChart::dragPansWithinTheRows() {
+    fillEps(1000);
+    m_chart->draw(0);
+    wheel(500, 10);
+    const double size = m_chart->visibleUpper() - m_chart->visibleLower();
+    const double lower = m_chart->visibleLower();
+
+    // Dragging right shows earlier rows, by the rows dragged over.
+    const QPoint from = pointOfRow(m_chart->visibleLower() + size / 2);
+    const QPoint to = from + QPoint(40, 0);
+    QTest::mousePress(m_plot, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, m_plot->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(m_plot, &move);
+    QTest::mouseRelease(m_plot, Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY(m_chart->visibleLower() < lower);
+    QCOMPARE(m_chart->visibleUpper() - m_chart->visibleLower(), size);
+
+    // Never beyond the first row.
+    for (int i = 0; i < 50; ++i) {
+        const QPoint start = pointOfRow(m_chart->visibleLower() + size / 2);
+        QTest::mousePress(m_plot, Qt::LeftButton, Qt::NoModifier, start);
+        const QPoint end = start + QPoint(300, 0);
+        QMouseEvent far(QEvent::MouseMove, end, m_plot->mapToGlobal(end), Qt::NoButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_plot, &far);
+        QTest::mouseRelease(m_plot, Qt::LeftButton, Qt::NoModifier, end);
+    }
+    QCOMPARE(m_chart->visibleLower(), 0.5);
+    QCOMPARE(m_chart->visibleUpper() - m_chart->visibleLower(), size);
+}
+
+void TestHistoryChart::zoomedLabelsAreThinnedForTheRowsInView() {
+    fillEps(3000);
+    m_chart->draw(0);
+    QCOMPARE(m_chart->axisLabels().size(), (3000 - 1) / 100 + 1);
+
+    wheel(1500, 12);
+    const int first = static_cast<int>(std::ceil(m_chart->visibleLower()));
+    const int last = static_cast<int>(std::floor(m_chart->visibleUpper()));
+    const QMap<double, QString> labels = m_chart->axisLabels();
+    QVERIFY(labels.size() >= 2);
+    const int expected = HistoryChart::thinningStep(last - first + 1);
+    if (expected > 0) {
+        QCOMPARE(int(labels.keys()[1] - labels.keys()[0]), expected);
+    }
+    // Only rows in view, each with its own label, on the rows 1 + k n.
+    const int step = int(labels.keys()[1] - labels.keys()[0]);
+    QVERIFY(step < 100);
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+        const int row = int(it.key());
+        QVERIFY(row >= first && row <= last);
+        QCOMPARE((row - 1) % step, 0);
+        QCOMPARE(it.value(), QString::fromStdString(testsupport::timestampOf(row).substr(11, 8)));
+    }
+    // The whole history's spacing is that of its drawing.
+    QCOMPARE(m_chart->labelStep(), 100);
+}
+
+void TestHistoryChart::markerFollowsTheRecord() {
+    fillEps(50);
+    m_chart->draw(0);
+    m_chart->setMarker(17);
+    QCOMPARE(m_chart->markedRow(), 17);
+    m_chart->setMarker(51);
+    QCOMPARE(m_chart->markedRow(), 0);
+    m_chart->setMarker(3);
+    // A drawing keeps the marked record, in either mode.
+    m_check->click();
+    m_chart->draw(0);
+    QCOMPARE(m_chart->markedRow(), 3);
+    auto* markerLayer = m_plot->layer(QStringLiteral("marker"));
+    QVERIFY(markerLayer);
+    QCOMPARE(markerLayer->mode(), QCPLayer::lmBuffered);
+    QCOMPARE(markerLayer->children().size(), 3);
+    int shown = 0;
+    for (QCPLayerable* item : markerLayer->children()) {
+        shown += item->visible() ? 1 : 0;
+    }
+    QCOMPARE(shown, 2); // the line and the ring
+
+    m_check->click();
+    m_chart->draw(0);
+    shown = 0;
+    for (QCPLayerable* item : markerLayer->children()) {
+        shown += item->visible() ? 1 : 0;
+    }
+    QCOMPARE(shown, 1); // the highlighted bar
+}
+
+void TestHistoryChart::clickChoosesTheRecord() {
+    fillEps(200);
+    m_chart->draw(0);
+    QSignalSpy chosen(m_chart, &HistoryChart::recordChosen);
+    QTest::mouseClick(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(57));
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().first().toInt(), 57);
+
+    // Outside the rows nothing is chosen.
+    QTest::mouseClick(m_plot, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    QCOMPARE(chosen.size(), 1);
+}
+
+void TestHistoryChart::timeSpan_data() {
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<QString>("span");
+    QTest::newRow("one day") << QByteArray("2026-11-21 10:12:04 UTC")
+                             << QByteArray("2026-11-21 10:24:31 UTC")
+                             << QStringLiteral("2026-11-21 10:12:04 \u2013 10:24:31 UTC");
+    QTest::newRow("over midnight")
+        << QByteArray("2026-11-21 23:58:01 UTC") << QByteArray("2026-11-22 00:10:12 UTC")
+        << QStringLiteral("2026-11-21 23:58:01 UTC \u2013 2026-11-22 00:10:12 UTC");
+    QTest::newRow("one record") << QByteArray("2026-11-21 10:12:04 UTC")
+                                << QByteArray("2026-11-21 10:12:04 UTC")
+                                << QStringLiteral("2026-11-21 10:12:04 UTC");
+    QTest::newRow("no times") << QByteArray() << QByteArray() << QString();
+}
+
+void TestHistoryChart::timeSpan() {
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, last);
+    QFETCH(QString, span);
+    QCOMPARE(HistoryChart::timeSpan(first.toStdString(), last.toStdString()), span);
 }
 
 QTEST_MAIN(TestHistoryChart)

@@ -79,9 +79,10 @@ void TestMainWindow::window() {
 void TestMainWindow::menus() {
     const QList<QAction*> bar = m_window->menuBar()->actions();
     QCOMPARE(bar.size(), 3);
-    QCOMPARE(bar[0]->text(), QStringLiteral("File"));
-    QCOMPARE(bar[1]->text(), QStringLiteral("TLM File"));
-    QCOMPARE(bar[2]->text(), QStringLiteral("Info"));
+    // Alt and the underlined letter open each menu.
+    QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("&TLM File"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("&Info"));
     QCOMPARE(bar[2]->objectName(), QStringLiteral("infoAction"));
     QVERIFY(!bar[2]->menu());
 
@@ -92,13 +93,16 @@ void TestMainWindow::menus() {
         const char16_t* name;
         const char16_t* text;
         bool enabled;
+        QKeySequence shortcut;
     };
     const Item items[] = {
-        {0, u"openKissFileAction", u"Open KISS File", true},
-        {0, u"openTextFileAction", u"Open Text File", false},
-        {0, u"exitAction", u"Exit", true},
-        {1, u"writeCsvAction", u"Write CSV File", true},
-        {1, u"writeTlmAction", u"Write TLM File", true},
+        {0, u"openKissFileAction", u"&Open KISS File", true, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {0, u"openTextFileAction", u"Open &Text File", false, {}},
+        {0, u"exitAction", u"E&xit", true, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {1, u"writeCsvAction", u"Write &CSV File", true,
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        {1, u"writeTlmAction", u"Write &TLM File", true,
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
     };
     QList<QAction*> fileItems = bar[0]->menu()->actions();
     QList<QAction*> tlmItems = bar[1]->menu()->actions();
@@ -110,7 +114,7 @@ void TestMainWindow::menus() {
         QCOMPARE(action->objectName(), QString::fromUtf16(item.name));
         QCOMPARE(action->text(), QString::fromUtf16(item.text));
         QCOMPARE(action->isEnabled(), item.enabled);
-        QVERIFY(action->shortcut().isEmpty());
+        QCOMPARE(action->shortcut(), item.shortcut);
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A reading that hands control to the event loop: handlers run in between see
 // consistent counts and labels, "Open KISS File" cannot start a second reading,
 // and Exit or closing the window stops the reading after the current frame.
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -54,6 +57,7 @@ private slots:
     void init();
     void cleanup();
     void handlersBetweenFramesSeeConsistentState();
+    void hexDumpShowsLinesAtEveryPass();
     void closingTheWindowStopsTheReading();
     void exitStopsTheReading();
 
@@ -160,6 +164,27 @@ void TestReading::handlersBetweenFramesSeeConsistentState() {
     QCOMPARE(m_window->hexDump().lineCount(), Files * 2 * PacketPairs);
     QCOMPARE(m_window->currentFile(), m_paths.back());
     QCOMPARE(recordCounter->text(), QStringLiteral("1/10000"));
+}
+
+void TestReading::hexDumpShowsLinesAtEveryPass() {
+    find<QTabWidget>(*m_window, QStringLiteral("tabs"))->setCurrentIndex(2);
+    auto* view = find<QListView>(*m_window, QStringLiteral("hexDumpView"));
+    QStringList faults;
+    readWithHandler([&](int pass) {
+        // The view has laid out every line read so far: its scroll range, one
+        // step a line, reaches the last of them, and the first is drawn at the top.
+        const int lines = m_window->hexDump().lineCount();
+        const int rowsInView = view->viewport()->height() / std::max(1, view->sizeHintForRow(0));
+        const int reach = view->verticalScrollBar()->maximum() + rowsInView + 1;
+        if (view->verticalScrollMode() != QAbstractItemView::ScrollPerItem ||
+            !view->indexAt(QPoint(2, 2)).isValid() || reach < lines) {
+            faults << QStringLiteral("pass %1: %2 lines, the view reaches %3")
+                          .arg(pass)
+                          .arg(lines)
+                          .arg(reach);
+        }
+    });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 void TestReading::verifyStoppedEarly() {
