@@ -352,15 +352,16 @@ void HistoryChart::setAxisTicks() {
 
     // A slanted label reaches left of its tick by its rotated size, and the
     // chart drops any label that would cross its left edge: the axis keeps
-    // room for the first row's label. The top keeps room for half the top
-    // value label, which is centred on the axis's upper end.
+    // room for the first row's label. The top keeps room for the top value
+    // label, which is centred on the axis's upper end and likewise dropped
+    // when it would cross the chart's upper edge.
     const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
     int room = 0;
     if (slanted && !ticks.isEmpty()) {
         const int extent = metrics.horizontalAdvance(ticks.first()) + metrics.height();
         room = static_cast<int>(std::ceil(extent * std::numbers::sqrt2 / 2));
     }
-    m_chart->axisRect()->setMinimumMargins(QMargins(room, metrics.height() / 2 + 1, 0, 0));
+    m_chart->axisRect()->setMinimumMargins(QMargins(room, metrics.height(), 0, 0));
 }
 
 QMap<double, QString> HistoryChart::axisLabels() const {

@@ -331,7 +331,7 @@ void MainWindow::applySettings() {
 }
 
 QString MainWindow::emptyStartHint(const QString& programDirectory) {
-    QString hint = QStringLiteral("No log read yet. Open one or more KISS logs with "
+    QString hint = QStringLiteral("No log read yet.\n\nOpen one or more KISS logs with "
                                   "File \u2192 Open KISS File (Ctrl+O), or drop .kss files "
                                   "onto the window.");
     const QString sample =

@@ -288,8 +288,17 @@ void TestHistoryChart::valueRangeShowsEveryPoint() {
     QVERIFY(bars.upper >= 40.125);
     QVERIFY(!m_plot->yAxis->tickVector().isEmpty());
     QCOMPARE(m_plot->yAxis->tickVector().last(), bars.upper);
-    // Half the top label fits above the axis's upper end.
-    QVERIFY(m_plot->axisRect()->top() >= QFontMetrics(m_plot->yAxis->tickLabelFont()).height() / 2);
+    // The top label is drawn: text left of the axis at its upper end.
+    const QImage picture = m_plot->toPixmap().toImage();
+    const int top = m_plot->axisRect()->top();
+    const int left = m_plot->axisRect()->left();
+    int inked = 0;
+    for (int y = std::max(0, top - 4); y <= top + 4; ++y) {
+        for (int x = std::max(0, left - 40); x < left - 6; ++x) {
+            inked += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    QVERIFY2(inked > 3, "no label at the top of the value axis");
 
     m_check->click();
     m_chart->draw(0);
