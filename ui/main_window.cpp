@@ -169,7 +169,7 @@ void MainWindow::buildClientArea() {
                                         m_decimalSeparator);
     m_fileSelection = std::make_unique<FileSelection>(this, m_store, m_reader, *this, m_currentFile,
                                                       m_statusLine, m_openKissFileAction);
-    setTabOrder();
+    orderTabStops();
 }
 
 // The tab control with its pages "Telemetry", "Status" and "Hexdump".
@@ -273,7 +273,7 @@ void MainWindow::buildBottomRow() {
 // Tab visits the widgets in reading order: the tabs and the page in front,
 // the chart's mode box, then the bottom row. Widgets the user never sees take
 // no focus.
-void MainWindow::setTabOrder() {
+void MainWindow::orderTabStops() {
     QList<QWidget*> chain{m_tabs};
     // The channel rows in the order they are seen: frame by frame, row by row.
     std::vector<std::pair<QPoint, int>> places;

@@ -128,7 +128,7 @@ private:
     void buildRecordLabels();
     void buildChart();
     void buildBottomRow();
-    void setTabOrder();
+    void orderTabStops();
     void connectCommands();
     void applySettings();
     void fitCanvas();

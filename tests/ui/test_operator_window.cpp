@@ -7,6 +7,7 @@
 #include "tests/support/window_fixture.h"
 #include "ui/custom_plot.h"
 #include "ui/hex_dump_view.h"
+#include "ui/info_window.h"
 #include "ui/status_line.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -36,8 +38,10 @@ private slots:
     void cleanup();
     void shortcutsTriggerCommands_data();
     void shortcutsTriggerCommands();
+    void ctrlQExits();
     void altOpensMenus_data();
     void altOpensMenus();
+    void altIShowsInfo();
     void scrollBarKeys_data();
     void scrollBarKeys();
     void recordCounterHolds10000();
@@ -111,6 +115,13 @@ void TestOperatorWindow::shortcutsTriggerCommands() {
     QVERIFY2(m_window->statusLine().endsWith(statusEnd), qPrintable(m_window->statusLine()));
 }
 
+void TestOperatorWindow::ctrlQExits() {
+    activate();
+    QTest::keySequence(m_window.get(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(m_window->stopRequested());
+    QVERIFY(!m_window->isVisible());
+}
+
 void TestOperatorWindow::altOpensMenus_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("menu");
@@ -126,6 +137,15 @@ void TestOperatorWindow::altOpensMenus() {
     auto* opened = find<QMenu>(*m_window, menu);
     QTRY_VERIFY(opened->isVisible());
     opened->close();
+}
+
+void TestOperatorWindow::altIShowsInfo() {
+    activate();
+    QTest::keyClick(m_window.get(), Qt::Key_I, Qt::AltModifier);
+    QPointer<vantorel::ui::InfoWindow> info = vantorel::ui::InfoWindow::instance();
+    QVERIFY(info);
+    info->close();
+    QTRY_VERIFY(info.isNull());
 }
 
 void TestOperatorWindow::scrollBarKeys_data() {
