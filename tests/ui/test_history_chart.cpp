@@ -316,9 +316,18 @@ void TestHistoryChart::wheelZoomsRecordAxisAndDoubleClickRestores() {
     QCOMPARE(m_chart->visibleUpper(), 10000.5);
     const QCPRange values = m_plot->yAxis->range();
 
+    const auto stamp = [](int row) {
+        return testsupport::timestampOf(row);
+    };
+    QCOMPARE(m_chart->timeSpanText(), HistoryChart::timeSpan(stamp(1), stamp(10000)));
+
     wheel(2500, 3);
     const double lower = m_chart->visibleLower();
     const double upper = m_chart->visibleUpper();
+    // Beside the chart: the times of the first and last row in view.
+    QCOMPARE(m_chart->timeSpanText(),
+             HistoryChart::timeSpan(stamp(static_cast<int>(std::ceil(lower))),
+                                    stamp(static_cast<int>(std::floor(upper)))));
     QVERIFY2(upper - lower < 9000, qPrintable(QStringLiteral("%1..%2").arg(lower).arg(upper)));
     // Zoomed about the row under the wheel, along the record axis only.
     QVERIFY(lower < 2500 && upper > 2500);
