@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it starts, and the hex dump, counts and timestamp it shows
 // after a reading.
 #include "core/channel_catalogue.h"

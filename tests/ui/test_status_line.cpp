@@ -40,7 +40,7 @@ void TestStatusLine::verdictStaysInView_data() {
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<bool>("elided");
     QTest::newRow("short path, written")
-        << QStringLiteral("/tmp/a.csv") << QStringLiteral(" has been written") << false;
+        << QStringLiteral("/data/a.csv") << QStringLiteral(" has been written") << false;
     QTest::newRow("200-character path, written")
         << longPath(200) << QStringLiteral(" has been written") << true;
     QTest::newRow("200-character path, write failed")
@@ -93,11 +93,11 @@ void TestStatusLine::longVerdictKeepsStartOfBoth() {
 
 void TestStatusLine::colourFollowsOutcome() {
     StatusLine line;
-    line.showResult(QStringLiteral("/tmp/a.csv"), QStringLiteral(" has been written"),
+    line.showResult(QStringLiteral("/data/a.csv"), QStringLiteral(" has been written"),
                     Outcome::Success);
     const QColor success = line.palette().color(QPalette::WindowText);
     QCOMPARE(success, StatusLine::successColour());
-    line.showResult(QStringLiteral("/tmp/a.csv"), QStringLiteral(" could not be written: x"),
+    line.showResult(QStringLiteral("/data/a.csv"), QStringLiteral(" could not be written: x"),
                     Outcome::Failure);
     QCOMPARE(line.outcome(), Outcome::Failure);
     const QColor failure = line.palette().color(QPalette::WindowText);
@@ -114,17 +114,17 @@ void TestStatusLine::colourFollowsOutcome() {
     const double background = luminance(QColor(240, 240, 240));
     QVERIFY((background + 0.05) / (luminance(failure) + 0.05) >= 4.5);
 
-    line.showMessage(QStringLiteral("/tmp/b.kss"), Outcome::Success);
+    line.showMessage(QStringLiteral("/data/b.kss"), Outcome::Success);
     QCOMPARE(line.palette().color(QPalette::WindowText), success);
 }
 
 void TestStatusLine::pathIsNeverMarkup() {
     StatusLine line;
     line.resize(409, 17);
-    line.showResult(QStringLiteral("/tmp/<b>x</b>.csv"), QStringLiteral(" has been written"),
+    line.showResult(QStringLiteral("/data/<b>x</b>.csv"), QStringLiteral(" has been written"),
                     Outcome::Success);
     QCOMPARE(line.textFormat(), Qt::PlainText);
-    QCOMPARE(line.text(), QStringLiteral("/tmp/<b>x</b>.csv has been written"));
+    QCOMPARE(line.text(), QStringLiteral("/data/<b>x</b>.csv has been written"));
 }
 
 QTEST_MAIN(TestStatusLine)
