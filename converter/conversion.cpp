@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion.h"
 
+#include "bmp_header.h"
 #include "export/image_file.h"
 #include "export/snapshot.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vantorel::converter {
@@ -20,6 +24,54 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int MaxPaletteSize = 256;
+// Beyond what Qt decodes into one picture anyway.
+constexpr qint64 MaxInputSize = qint64{1} << 30;
+
+// Qt widens a channel of n < 8 bits by shifting it left, so the brightest
+// value of a 5-bit channel becomes 248, not 255: white reads as #F8FCF8 from a
+// 16-bit picture and never matches a transparent colour of 255 255 255.
+// Scales every such channel to the full range (31 -> 255, 63 -> 255).
+void widenChannels(QImage& image, const std::array<int, 4>& channelBits) {
+    if (std::none_of(channelBits.begin(), channelBits.end(),
+                     [](int bits) { return bits > 0 && bits < 8; })) {
+        return;
+    }
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+        image.convertTo(QImage::Format_ARGB32);
+    }
+    // Red, green, blue and alpha sit at bits 16, 8, 0 and 24 of a pixel.
+    constexpr std::array<int, 4> Shift{16, 8, 0, 24};
+    std::array<std::array<QRgb, 256>, 4> table{};
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+        const int bits = channelBits[channel];
+        const int shift = Shift[channel];
+        for (int value = 0; value < 256; ++value) {
+            int widened = value;
+            if (bits > 0 && bits < 8) {
+                const int top = (1 << bits) - 1;
+                widened = ((value >> (8 - bits)) * 255 + top / 2) / top;
+            }
+            table[channel][static_cast<std::size_t>(value)] = static_cast<QRgb>(widened) << shift;
+        }
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            line[x] = table[0][qRed(pixel)] | table[1][qGreen(pixel)] | table[2][qBlue(pixel)] |
+                      table[3][qAlpha(pixel)];
+        }
+    }
+}
+
+// Both paths name one file (after links); false when either does not exist.
+bool isSameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 bool parseInt(const QString& text, int minimum, int maximum, int& value) {
     bool ok = false;
@@ -149,13 +201,22 @@ QList<QRgb> medianCut(std::vector<ColourCount>& colours, int limit, int firstInd
 ParsedArguments parseArguments(const QStringList& arguments) {
     ConversionRequest request;
     bool formatGiven = false;
+    bool optionsEnded = false;
     const auto fail = [](const QString& error) {
         return ParsedArguments{std::nullopt, error};
     };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         const qsizetype remaining = arguments.size() - i - 1;
-        if (argument == u"-out") {
+        if (optionsEnded || argument == u"-" || !argument.startsWith(u'-')) {
+            if (!request.inputPath.isEmpty()) {
+                return fail(u"only one input file is accepted, \""_s + argument +
+                            u"\" is a second"_s);
+            }
+            request.inputPath = argument;
+        } else if (argument == u"--") {
+            optionsEnded = true;
+        } else if (argument == u"-out") {
             if (remaining < 1) {
                 return fail(u"-out needs a format"_s);
             }
@@ -165,15 +226,23 @@ ParsedArguments parseArguments(const QStringList& arguments) {
             }
             formatGiven = true;
         } else if (argument == u"-transpcolor") {
-            if (remaining < 3) {
-                return fail(u"-transpcolor needs three values R G B"_s);
-            }
+            // "-transpcolor 1 2 file.bmp" lacks a value; it does not make
+            // file.bmp a colour out of range.
             std::array<int, 3> rgb{};
-            for (int& value : rgb) {
-                if (!parseInt(arguments[++i], 0, 255, value)) {
-                    return fail(u"-transpcolor values must lie in 0..255, not \""_s + arguments[i] +
-                                u"\""_s);
+            for (std::size_t n = 0; n < rgb.size(); ++n) {
+                bool isNumber = false;
+                const int value = i + 1 < arguments.size() ? arguments[i + 1].toInt(&isNumber) : 0;
+                if (!isNumber) {
+                    return fail(u"-transpcolor needs three values R G B, "_s +
+                                (n == 0 ? u"none is given"_s
+                                        : u"only "_s + QString::number(n) + u" given"_s));
                 }
+                if (value < 0 || value > 255) {
+                    return fail(u"-transpcolor values must lie in 0..255, not "_s +
+                                arguments[i + 1]);
+                }
+                rgb[n] = value;
+                ++i;
             }
             request.transparentColour = qRgb(rgb[0], rgb[1], rgb[2]);
         } else if (argument == u"-colors") {
@@ -186,12 +255,8 @@ ParsedArguments parseArguments(const QStringList& arguments) {
             request.quiet = true;
         } else if (argument == u"-D") {
             request.deleteSource = true;
-        } else if (argument.startsWith(u'-') && argument.size() > 1) {
-            return fail(u"unknown option \""_s + argument + u"\""_s);
-        } else if (!request.inputPath.isEmpty()) {
-            return fail(u"only one input file is accepted, \""_s + argument + u"\" is a second"_s);
         } else {
-            request.inputPath = argument;
+            return fail(u"unknown option \""_s + argument + u"\""_s);
         }
     }
     if (!formatGiven) {
@@ -262,13 +327,42 @@ QImage toIndexed(const QImage& image, std::optional<QRgb> transparentColour, int
     return indexed;
 }
 
+PictureResult readBmpPicture(const QByteArray& bytes) {
+    BmpHeader header;
+    if (!header.read(bytes)) {
+        QString reason = header.errorString();
+        if (!bytes.startsWith("BM")) {
+            // Name what it is instead, so a renamed PNG is recognised as one.
+            QByteArray copy = bytes;
+            QBuffer buffer(&copy);
+            buffer.open(QIODevice::ReadOnly);
+            const QByteArray format = QImageReader::imageFormat(&buffer);
+            if (!format.isEmpty()) {
+                reason += u" but "_s + QString::fromLatin1(format.toUpper()) + u" data"_s;
+            }
+        }
+        return {QImage(), reason};
+    }
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QImageReader reader(&buffer, "bmp");
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return {QImage(), u"cannot read picture: "_s + reader.errorString()};
+    }
+    widenChannels(image, header.channelBits());
+    return {image, QString()};
+}
+
 ConversionResult convert(const ConversionRequest& request) {
     ConversionResult result;
     // The window predicts the PNG's name with the same function, so the two
     // cannot drift apart.
     result.outputPath = exports::convertedPngPath(request.inputPath);
     const QString& input = request.inputPath;
-    if (QFileInfo(result.outputPath).absoluteFilePath() == QFileInfo(input).absoluteFilePath()) {
+    if (isSameFile(result.outputPath, input)) {
         result.errorString = input + u": input and output would be the same file"_s;
         return result;
     }
@@ -278,14 +372,22 @@ ConversionResult convert(const ConversionRequest& request) {
         result.errorString = input + u": cannot open: "_s + inputFile.errorString();
         return result;
     }
-    QImageReader reader(&inputFile);
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        result.errorString = input + u": cannot read picture: "_s + reader.errorString();
+    if (inputFile.size() > MaxInputSize) {
+        result.errorString = input + u": larger than any picture this converter reads"_s;
+        return result;
+    }
+    const QByteArray bytes = inputFile.readAll();
+    if (inputFile.error() != QFileDevice::NoError) {
+        result.errorString = input + u": cannot read: "_s + inputFile.errorString();
         return result;
     }
     inputFile.close();
+    const PictureResult picture = readBmpPicture(bytes);
+    if (picture.image.isNull()) {
+        result.errorString = input + u": "_s + picture.errorString;
+        return result;
+    }
+    const QImage& image = picture.image;
 
     const QImage indexed = toIndexed(image, request.transparentColour, request.colourLimit);
 

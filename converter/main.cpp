@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // nconvert: turns the window snapshot BMP into an indexed PNG with a
 // transparent background. See conversion.h for the command line.
 #include "converter/conversion.h"
@@ -5,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -13,12 +15,15 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
 void printUsage(QTextStream& out) {
-    out << "usage: nconvert -out png [-transpcolor R G B] [-colors N] [-quiet] [-D] INPUT\n";
+    out << "usage: nconvert -out png [-transpcolor R G B] [-colors N] [-quiet] [-D] [--] INPUT\n";
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Past a file size limit a write then fails with "File too large", which
+    // is reported, instead of the signal ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     const QCoreApplication application(argc, argv);
     QTextStream err(stderr);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a picture so that the target only ever holds its earlier contents or
-// the complete new picture: through a temporary file in the same directory,
-// renamed over the target once the encoder has finished.
+// the complete new picture: encoded in memory, then written by AtomicFile
+// (atomic_file.h), with its treatment of links, devices and signals.
 #pragma once
 
 #include <QString>
