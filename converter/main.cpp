@@ -2,6 +2,7 @@
 // nconvert: turns the window snapshot BMP into an indexed PNG with a
 // transparent background. See conversion.h for the command line.
 #include "converter/conversion.h"
+#include "export/temporary_files.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -24,6 +25,8 @@ int main(int argc, char* argv[]) {
     // Past a file size limit a write then fails with "File too large", which
     // is reported, instead of the signal ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Interrupted, it leaves no half-written PNG beside the picture.
+    vantorel::exports::TemporaryFiles::removeOnSignals();
     const QCoreApplication application(argc, argv);
     QTextStream err(stderr);
 

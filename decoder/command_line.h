@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of the headless decoder:
 //
-//   vantorel-decode [--hexdump] [--csv PATH] [--json PATH] FILE...
+//   vantorel-decode [--hexdump] [--csv PATH] [--json PATH] [--report FORMAT] FILE...
 //
-// "--csv=PATH" and "--json=PATH" are accepted too, and "--" ends the options so
-// that a log whose name starts with "-" can be read. PATH "-" is standard
-// output.
+// "--csv=PATH", "--json=PATH" and "--report=FORMAT" are accepted too, and "--"
+// ends the options so that a log whose name starts with "-" can be read. PATH
+// "-" is standard output, FILE "-" standard input. FORMAT is "text" (the
+// default) or "json".
 #pragma once
 
 #include <optional>
@@ -15,8 +17,12 @@
 
 namespace vantorel::decoder {
 
+// How the reading report goes to standard error.
+enum class ReportFormat { Text, Json };
+
 struct DecodeOptions {
     bool hexDump = false;
+    ReportFormat report = ReportFormat::Text;
     std::optional<std::string> csvPath;
     std::optional<std::string> jsonPath;
     // In the order given: they are read as one selection.

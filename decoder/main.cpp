@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantorel-decode: reads KISS logs with the window's decoding core and writes
 // the hex dump, the EPS table as CSV and the stored records as JSON Lines.
 //
@@ -9,9 +10,12 @@
 #include "core/telemetry_store.h"
 #include "decoder_listener.h"
 #include "export/csv_writer.h"
+#include "export/temporary_files.h"
 #include "json_lines_writer.h"
+#include "output_conflict.h"
 #include "output_stream.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -147,9 +151,20 @@ int decode(const decoder::DecodeOptions& options) {
     return allWell ? Success : Failure;
 }
 
+void usageError(std::string_view message) {
+    writeError(message);
+    writeText(stderr, decoder::usageText());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Interrupted, the program removes its unfinished outputs; past a file
+    // size limit a write fails with "File too large" and is reported like a
+    // full disk, instead of the signal ending the program without a word.
+    exports::TemporaryFiles::removeOnSignals();
+    std::signal(SIGXFSZ, SIG_IGN);
+
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const decoder::CommandLine commandLine = decoder::parseCommandLine(arguments);
     switch (commandLine.command) {
@@ -160,11 +175,15 @@ int main(int argc, char** argv) {
         writeText(stdout, std::string(ProgramName) + " " + VANTOREL_VERSION + "\n");
         return std::fflush(stdout) == 0 ? Success : Failure;
     case decoder::Command::UsageError:
-        writeError(commandLine.errorString);
-        writeText(stderr, decoder::usageText());
+        usageError(commandLine.errorString);
         return UsageError;
     case decoder::Command::Decode:
         break;
+    }
+    if (const std::string conflict = decoder::findOutputConflict(commandLine.options);
+        !conflict.empty()) {
+        usageError(conflict);
+        return UsageError;
     }
     return decode(commandLine.options);
 }

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "atomic_file.h"
+
+#include "temporary_files.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -36,6 +39,35 @@ std::string randomSuffix() {
     return suffix;
 }
 
+// path with every symbolic link along the chain at its end followed (links in
+// its directories need no following: the temporary file goes beside the final
+// name either way). A name that does not exist ends the chain: it is created.
+bool followLinks(const std::string& path, std::string& target, int& errorNumber) {
+    constexpr int MaxLinks = 40; // as the kernel allows
+    target = path;
+    for (int links = 0; links < MaxLinks; ++links) {
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return true;
+        }
+        std::string contents(
+            static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        const ssize_t size = ::readlink(target.c_str(), contents.data(), contents.size());
+        if (size < 0) {
+            errorNumber = errno;
+            return false;
+        }
+        contents.resize(static_cast<std::size_t>(size));
+        if (contents.empty()) {
+            errorNumber = ENOENT;
+            return false;
+        }
+        target = contents.front() == '/' ? contents : directoryOf(target) + "/" + contents;
+    }
+    errorNumber = ELOOP;
+    return false;
+}
+
 // Syncing the directory makes the rename itself durable. Some file systems
 // refuse to sync a directory; the file is written all the same.
 void syncDirectory(const std::string& directory) {
@@ -61,27 +93,50 @@ bool AtomicFile::open() {
         fail(ENOENT);
         return false;
     }
-    const std::string directory = directoryOf(m_path);
-    const std::string name = fileNameOf(m_path);
+    int linkError = 0;
+    if (!followLinks(m_path, m_target, linkError)) {
+        fail(linkError);
+        return false;
+    }
+    struct stat target {};
+    const bool exists = ::stat(m_target.c_str(), &target) == 0;
+    if (exists && S_ISDIR(target.st_mode)) {
+        fail(EISDIR);
+        return false;
+    }
+    if (exists && (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))) {
+        return openDirectly();
+    }
+    if (exists && !S_ISREG(target.st_mode)) {
+        fail("not a regular file, character device or FIFO");
+        return false;
+    }
+    const std::string directory = directoryOf(m_target);
+    const std::string name = fileNameOf(m_target);
     if (name.empty()) {
         fail(EISDIR);
         return false;
     }
-    // O_EXCL with a fresh name, rather than mkstemp, lets the kernel apply the
-    // umask to 0666 exactly as for a plain create.
+    // The name is registered for the signal handlers before the file exists,
+    // so that no moment is left in which a signal would leave it behind.
     for (int attempt = 0; attempt < 100; ++attempt) {
         // The name is cut so that a target near the file system's 255-byte name
         // limit still gets a temporary file.
-        std::string candidate =
-            directory + "/." + name.substr(0, 200) + "." + randomSuffix() + ".tmp";
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_temporaryPath = directory + "/." + name.substr(0, 200) + "." + randomSuffix() + ".tmp";
+        TemporaryFiles::add(m_temporaryPath.c_str());
+        // O_EXCL with a fresh name, rather than mkstemp, lets the kernel apply the
+        // umask to 0666 exactly as for a plain create.
+        const int fd =
+            ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_fd = fd;
-            m_temporaryPath = std::move(candidate);
             break;
         }
-        if (errno != EEXIST) {
-            fail(errno);
+        const int openError = errno;
+        TemporaryFiles::remove(m_temporaryPath.c_str());
+        m_temporaryPath.clear();
+        if (openError != EEXIST) {
+            fail(openError);
             return false;
         }
     }
@@ -89,10 +144,22 @@ bool AtomicFile::open() {
         fail(EEXIST);
         return false;
     }
-    struct stat target {};
-    if (::stat(m_path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+    if (exists) {
         ::fchmod(m_fd, target.st_mode & 07777);
     }
+    m_buffer.reserve(BufferSize);
+    return true;
+}
+
+bool AtomicFile::openDirectly() {
+    // A FIFO waits here for its reader, as for a shell redirection.
+    const int fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
+        return false;
+    }
+    m_fd = fd;
+    m_direct = true;
     m_buffer.reserve(BufferSize);
     return true;
 }
@@ -123,9 +190,10 @@ bool AtomicFile::commit() {
         }
         return false;
     }
+    // A device or FIFO cannot be synced, and there is nothing to rename.
     if (!failed() && writeOut(m_buffer)) {
         m_buffer.clear();
-        if (::fsync(m_fd) != 0) {
+        if (!m_direct && ::fsync(m_fd) != 0) {
             fail(errno);
         }
     }
@@ -134,16 +202,19 @@ bool AtomicFile::commit() {
     if (::close(fd) != 0 && !failed()) {
         fail(errno);
     }
-    if (!failed() && ::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
+    if (m_direct) {
+        return !failed();
+    }
+    if (!failed() && ::rename(m_temporaryPath.c_str(), m_target.c_str()) != 0) {
         fail(errno);
     }
     if (failed()) {
-        ::unlink(m_temporaryPath.c_str());
-        m_temporaryPath.clear();
+        removeTemporaryFile();
         return false;
     }
+    TemporaryFiles::remove(m_temporaryPath.c_str());
     m_temporaryPath.clear();
-    syncDirectory(directoryOf(m_path));
+    syncDirectory(directoryOf(m_target));
     return true;
 }
 
@@ -152,11 +223,18 @@ void AtomicFile::discard() {
         ::close(m_fd);
         m_fd = -1;
     }
+    removeTemporaryFile();
+    m_buffer.clear();
+}
+
+void AtomicFile::removeTemporaryFile() {
     if (!m_temporaryPath.empty()) {
+        // Unlinked before it leaves the registry: a signal in between only
+        // unlinks it a second time.
         ::unlink(m_temporaryPath.c_str());
+        TemporaryFiles::remove(m_temporaryPath.c_str());
         m_temporaryPath.clear();
     }
-    m_buffer.clear();
 }
 
 bool AtomicFile::writeOut(std::string_view bytes) {
@@ -175,8 +253,12 @@ bool AtomicFile::writeOut(std::string_view bytes) {
 }
 
 void AtomicFile::fail(int errorNumber) {
+    fail(std::generic_category().message(errorNumber));
+}
+
+void AtomicFile::fail(std::string text) {
     if (m_errorString.empty()) {
-        m_errorString = std::generic_category().message(errorNumber);
+        m_errorString = std::move(text);
     }
 }
 

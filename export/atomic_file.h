@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a whole file so that the target only ever holds its earlier contents or
 // the complete new ones.
 //
@@ -9,6 +10,13 @@
 //
 // A new target gets the permissions of a normal create (0666 less the umask); a
 // replaced target keeps its own.
+//
+// A target that is a symbolic link is followed: the file it leads to is
+// replaced (its temporary file beside it) and the link stays a link. A target
+// that is a character device (/dev/null, a terminal) or a FIFO is written
+// directly, as a shell redirection would, and never replaced; a block device
+// or a socket is refused. While a temporary file exists, its name is known to
+// the signal handlers of temporary_files.h.
 #pragma once
 
 #include <string>
@@ -50,10 +58,17 @@ public:
 
 private:
     bool writeOut(std::string_view bytes);
+    bool openDirectly();
+    void removeTemporaryFile();
     void fail(int errorNumber);
+    void fail(std::string text);
 
     std::string m_path;
+    // m_path with its links followed: the file that is replaced.
+    std::string m_target;
     std::string m_temporaryPath;
+    // Written in place: a character device or a FIFO.
+    bool m_direct = false;
     std::string m_buffer;
     std::string m_errorString;
     int m_fd = -1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "decoder/command_line.h"
 
 #include <QTest>
@@ -7,8 +8,23 @@
 
 using vantorel::decoder::Command;
 using vantorel::decoder::parseCommandLine;
+using vantorel::decoder::ReportFormat;
 
 Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(ReportFormat)
+
+namespace {
+
+vantorel::decoder::CommandLine parsed(const QStringList& arguments) {
+    std::vector<std::string> storage;
+    for (const QString& argument : arguments) {
+        storage.push_back(argument.toStdString());
+    }
+    const std::vector<std::string_view> views(storage.begin(), storage.end());
+    return parseCommandLine(views);
+}
+
+} // namespace
 
 class TestCommandLine final : public QObject {
     Q_OBJECT
@@ -87,12 +103,7 @@ private slots:
         QFETCH(QString, jsonPath);
         QFETCH(QStringList, files);
 
-        std::vector<std::string> storage;
-        for (const QString& argument : arguments) {
-            storage.push_back(argument.toStdString());
-        }
-        const std::vector<std::string_view> views(storage.begin(), storage.end());
-        const auto result = parseCommandLine(views);
+        const auto result = parsed(arguments);
 
         QCOMPARE(result.command, command);
         QCOMPARE(result.errorString.empty(), command != Command::UsageError);
@@ -110,6 +121,27 @@ private slots:
             parsedFiles << QString::fromStdString(file);
         }
         QCOMPARE(parsedFiles, files);
+    }
+
+    void reportFormat_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<ReportFormat>("format");
+        QTest::newRow("text unless asked")
+            << QStringList{QStringLiteral("a.kss")} << ReportFormat::Text;
+        QTest::newRow("json") << QStringList{QStringLiteral("--report"), QStringLiteral("json"),
+                                             QStringLiteral("a.kss")}
+                              << ReportFormat::Json;
+        QTest::newRow("text after =")
+            << QStringList{QStringLiteral("--report=text"), QStringLiteral("a.kss")}
+            << ReportFormat::Text;
+    }
+
+    void reportFormat() {
+        QFETCH(QStringList, arguments);
+        QFETCH(ReportFormat, format);
+        const auto result = parsed(arguments);
+        QCOMPARE(result.command, Command::Decode);
+        QCOMPARE(result.options.report, format);
     }
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built vantorel-decode on logs built for each case and compares what
 // it writes byte for byte.
 #include "tests/support/files.h"
@@ -12,10 +13,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace vantorel::tools;
@@ -96,6 +101,21 @@ RadioFields radioA() {
 }
 
 const std::string UnknownPacket = std::string("\x01\x42\x00\x01", 4);
+
+const QByteArray UsageLine =
+    "\nUsage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] [--report FORMAT] FILE...\n";
+
+mode_t fileTypeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT
+                                                                      : mode_t{0};
+}
+
+// Every name in directory, hidden ones too.
+QStringList entriesOf(const QString& directory) {
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot);
+}
 
 } // namespace
 
@@ -235,22 +255,242 @@ private slots:
         QCOMPARE(channel(2, 1).value(QStringLiteral("unit")).toString(), QStringLiteral(" "));
     }
 
-    void everyOutputToStandardOutput() {
-        const ProgramRun run = decode({QStringLiteral("--csv=-"), QStringLiteral("--json=-"),
-                                       QStringLiteral("--hexdump"), path("first.kss")});
+    void outputsShareStandardOutput() {
+        ProgramRun run =
+            decode({QStringLiteral("--json=-"), QStringLiteral("--hexdump"), path("first.kss")});
         QCOMPARE(run.exitCode, 0);
-        // Each frame's line, then the record it stored; the CSV after everything.
+        // Each frame's line, then the record it stored.
         const QList<QByteArray> hexLines = m_hexDump.split('\n');
         const QList<QByteArray> lines = run.standardOutput.split('\n');
-        QVERIFY(lines.size() > 6);
+        QCOMPARE(lines.size(), 7);
         const char* kinds[] = {"EPS", "Radio", "Status"};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(lines[2 * i], hexLines[i]);
             QVERIFY(lines[2 * i + 1].startsWith(
                 QByteArray(QByteArray("{\"kind\":\"") + kinds[i] + '"')));
         }
-        QCOMPARE(run.standardOutput.mid(run.standardOutput.indexOf(CsvHeader)),
-                 m_csv.left(m_csv.indexOf("\r\n", CsvHeader.size()) + 2));
+
+        // The CSV after the hex dump.
+        run = decode({QStringLiteral("--csv=-"), QStringLiteral("--hexdump"), path("first.kss")});
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray firstFileHexDump =
+            m_hexDump.left(m_hexDump.indexOf(hexLine(FirstStamp, epsInformationField(epsB()))));
+        QCOMPARE(run.standardOutput,
+                 firstFileHexDump + m_csv.left(m_csv.indexOf("\r\n", CsvHeader.size()) + 2));
+    }
+
+    // Outputs that name an input or each other: refused before anything is
+    // read or written. Names are relative to the test's folder; "@" stands for
+    // the folder itself.
+    void hostileOutputs_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("standardInput");
+        QTest::addColumn<QByteArray>("message");
+        const auto list = [](std::initializer_list<const char*> items) {
+            QStringList result;
+            for (const char* item : items) {
+                result << QString::fromUtf8(item);
+            }
+            return result;
+        };
+        QTest::newRow("csv onto the input")
+            << list({"--csv", "hostile/pass.kss", "hostile/pass.kss"}) << QString()
+            << QByteArray("--csv '@/hostile/pass.kss' is the input '@/hostile/pass.kss'");
+        QTest::newRow("json onto the input by another name")
+            << list({"--json", "hostile/./pass.kss", "hostile/pass.kss"}) << QString()
+            << QByteArray("--json '@/hostile/./pass.kss' is the input");
+        QTest::newRow("onto the second of two inputs")
+            << list({"--csv", "hostile/hard.kss", "first.kss", "hostile/pass.kss"}) << QString()
+            << QByteArray(
+                   "--csv '@/hostile/hard.kss' is the input '@/hostile/pass.kss': it would be "
+                   "overwritten\n");
+        QTest::newRow("hard link to the input")
+            << list({"--csv", "hostile/hard.kss", "hostile/pass.kss"}) << QString()
+            << QByteArray("--csv '@/hostile/hard.kss' is the input");
+        QTest::newRow("symbolic link to the input")
+            << list({"--json", "hostile/link.kss", "hostile/pass.kss"}) << QString()
+            << QByteArray("--json '@/hostile/link.kss' is the input");
+        QTest::newRow("the input read from standard input")
+            << list({"--csv", "hostile/pass.kss", "-"}) << QStringLiteral("hostile/pass.kss")
+            << QByteArray("--csv '@/hostile/pass.kss' is the input standard input");
+        QTest::newRow("same new path twice")
+            << list({"--csv", "hostile/out", "--json", "hostile/out", "first.kss"}) << QString()
+            << QByteArray("--csv and --json name the same file '@/hostile/out'");
+        QTest::newRow("one new file by two names")
+            << list({"--csv", "hostile/out", "--json", "hostile/sub/../out", "first.kss"})
+            << QString() << QByteArray("--csv and --json name the same file");
+        QTest::newRow("one existing file by two names")
+            << list({"--csv", "hostile/earlier.csv", "--json", "hostile/earlier-link.csv",
+                     "first.kss"})
+            << QString() << QByteArray("--csv and --json name the same file");
+        QTest::newRow("both to standard output")
+            << list({"--csv", "-", "--json", "-", "first.kss"}) << QString()
+            << QByteArray("--csv and --json cannot both write to standard output");
+    }
+
+    void hostileOutputs() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, standardInput);
+        QFETCH(QByteArray, message);
+        const QString folder = path("hostile");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("hostile/sub")));
+        const QByteArray log = readFile(path("first.kss"));
+        QVERIFY(writeFile(path("hostile/pass.kss"), log));
+        QVERIFY(writeFile(path("hostile/earlier.csv"), "earlier\r\n"));
+        QCOMPARE(::link(QFile::encodeName(path("hostile/pass.kss")).constData(),
+                        QFile::encodeName(path("hostile/hard.kss")).constData()),
+                 0);
+        QVERIFY(QFile::link(QStringLiteral("pass.kss"), path("hostile/link.kss")));
+        QVERIFY(QFile::link(QStringLiteral("earlier.csv"), path("hostile/earlier-link.csv")));
+        const QStringList before = entriesOf(folder);
+
+        for (QString& argument : arguments) {
+            if (argument.contains(u'/') || argument.endsWith(QStringLiteral(".kss"))) {
+                argument = path(argument);
+            }
+        }
+        const ProgramRun run = decode(arguments, [&](QProcess& process) {
+            if (!standardInput.isEmpty()) {
+                process.setStandardInputFile(path(standardInput));
+            }
+        });
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.standardOutput, QByteArray());
+        const QByteArray expected =
+            "vantorel-decode: " + message.replace('@', QFile::encodeName(m_dir.path()));
+        QVERIFY2(run.standardError.startsWith(expected), run.standardError.constData());
+        QVERIFY2(run.standardError.contains(UsageLine), run.standardError.constData());
+        QCOMPARE(readFile(path("hostile/pass.kss")), log);
+        QCOMPARE(readFile(path("hostile/earlier.csv")), QByteArray("earlier\r\n"));
+        QCOMPARE(entriesOf(folder), before);
+        QCOMPARE(fileTypeOf(path("hostile/link.kss")), mode_t{S_IFLNK});
+    }
+
+    // Outputs that are not plain files: a link is followed and stays a link; a
+    // device or FIFO is written in place and stays what it was.
+    void outputsThatAreNotPlainFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symbolic link to an earlier CSV") << QStringLiteral("link");
+        QTest::newRow("symbolic link to a link to a new name") << QStringLiteral("dangling link");
+        QTest::newRow("character device") << QStringLiteral("device");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+    }
+
+    void outputsThatAreNotPlainFiles() {
+        QFETCH(QString, kind);
+        const QString folder = path("special");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("special/real")));
+        const QString output = path("special/out.csv");
+        const QByteArray outputName = QFile::encodeName(output);
+        QString written = output; // where the CSV should end up
+        int fifoReader = -1;
+        if (kind == QStringLiteral("link")) {
+            QVERIFY(writeFile(path("special/real/earlier.csv"), "earlier\r\n"));
+            QVERIFY(QFile::link(QStringLiteral("real/earlier.csv"), output));
+            written = path("special/real/earlier.csv");
+        } else if (kind == QStringLiteral("dangling link")) {
+            QVERIFY(QFile::link(QStringLiteral("real/middle.csv"), output));
+            QVERIFY(QFile::link(QStringLiteral("new.csv"), path("special/real/middle.csv")));
+            written = path("special/real/new.csv");
+        } else if (kind == QStringLiteral("device")) {
+            // The null device's numbers, in the test's own folder.
+            if (::mknod(outputName.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                QSKIP("device nodes cannot be made here (not root)");
+            }
+        } else {
+            QCOMPARE(::mkfifo(outputName.constData(), 0600), 0);
+            // Opened first, so the program's open does not wait; the CSV is
+            // far smaller than the pipe's buffer.
+            fifoReader = ::open(outputName.constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(fifoReader >= 0);
+        }
+        const mode_t typeBefore = fileTypeOf(output);
+
+        const ProgramRun run =
+            decode({QStringLiteral("--csv"), output, path("first.kss"), path("second.kss")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(fileTypeOf(output), typeBefore);
+        if (fifoReader >= 0) {
+            QByteArray received(m_csv.size() + 100, '\0');
+            const ssize_t got = ::read(fifoReader, received.data(), received.size());
+            ::close(fifoReader);
+            QCOMPARE(received.left(got), m_csv);
+        } else if (kind != QStringLiteral("device")) {
+            QCOMPARE(readFile(written), m_csv);
+        }
+        // No temporary file left anywhere, and nothing made beside a device.
+        QStringList expected{QStringLiteral("out.csv"), QStringLiteral("real")};
+        QCOMPARE(entriesOf(folder), expected);
+    }
+
+    // A run interrupted while it writes a large output: its unfinished files
+    // are removed, the earlier outputs stay, and it ends by the signal.
+    void signalsRemoveUnfinishedOutputs_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void signalsRemoveUnfinishedOutputs() {
+        QFETCH(int, signalNumber);
+        const QString folder = path("interrupted");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("interrupted")));
+        const QString csvPath = path("interrupted/out.csv");
+        const QString jsonPath = path("interrupted/out.json");
+        const QString fifoPath = path("interrupted/live.kss");
+        QVERIFY(writeFile(csvPath, "earlier csv\r\n"));
+        QVERIFY(writeFile(jsonPath, "{\"earlier\":true}\n"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+
+        // A log that never ends: the program reads what comes and waits for more.
+        QProcess process;
+        process.setProgram(QStringLiteral(VANTOREL_DECODE_PATH));
+        process.setArguments({QStringLiteral("--csv"), csvPath, QStringLiteral("--json"), jsonPath,
+                              QStringLiteral("--hexdump"), fifoPath});
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start();
+        QVERIFY(process.waitForStarted());
+        QFile fifo(fifoPath);
+        QVERIFY(fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        KissLogBuilder log;
+        log.timestamp("2015-07-13 12:00:00 UTC");
+        for (int i = 0; i < 40000; ++i) {
+            log.eps(epsA());
+        }
+        const std::string bytes = log.bytes();
+        QCOMPARE(fifo.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+
+        // Wait until the JSON output is being written: megabytes in its
+        // temporary file.
+        const auto temporaryJsonSize = [&] {
+            for (const QFileInfo& entry : QDir(folder).entryInfoList(
+                     {QStringLiteral(".out.json.*.tmp")}, QDir::Files | QDir::Hidden)) {
+                return entry.size();
+            }
+            return qint64(-1);
+        };
+        for (int wait = 0; wait < 600 && temporaryJsonSize() < (qint64(1) << 20); ++wait) {
+            QThread::msleep(50);
+        }
+        QVERIFY2(temporaryJsonSize() >= (qint64(1) << 20), "no output was being written");
+        QVERIFY(QDir(folder)
+                    .entryList({QStringLiteral(".out.csv.*.tmp")}, QDir::Files | QDir::Hidden)
+                    .size() == 1);
+
+        QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+        QVERIFY(process.waitForFinished(30000));
+        fifo.close();
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), signalNumber);
+        QCOMPARE(entriesOf(folder),
+                 (QStringList{QStringLiteral("live.kss"), QStringLiteral("out.csv"),
+                              QStringLiteral("out.json")}));
+        QCOMPARE(readFile(csvPath), QByteArray("earlier csv\r\n"));
+        QCOMPARE(readFile(jsonPath), QByteArray("{\"earlier\":true}\n"));
     }
 
     void unreadableInputAmongGoodOnes_data() {
@@ -327,8 +567,9 @@ private slots:
         const ProgramRun run = decode({QStringLiteral("--csv"), csvPath, QStringLiteral("--json"),
                                        jsonPath, path("forty.kss")},
                                       [](QProcess& process) {
+                                          // The limit alone, as "ulimit -f" sets it.
                                           process.setChildProcessModifier([] {
-                                              ::signal(SIGXFSZ, SIG_IGN);
+                                              ::signal(SIGXFSZ, SIG_DFL);
                                               rlimit limit{};
                                               ::getrlimit(RLIMIT_FSIZE, &limit);
                                               limit.rlim_cur = 2048;
@@ -442,33 +683,44 @@ private slots:
 
     void usageErrors_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("no arguments") << QStringList();
-        QTest::newRow("no file") << QStringList{QStringLiteral("--hexdump")};
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no arguments") << QStringList() << QByteArray("no KISS log given");
+        QTest::newRow("no file") << QStringList{QStringLiteral("--hexdump")}
+                                 << QByteArray("no KISS log given");
         QTest::newRow("unknown option")
-            << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("a.kss")};
+            << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("a.kss")}
+            << QByteArray("unknown option '--frobnicate'");
         QTest::newRow("csv without path")
-            << QStringList{QStringLiteral("a.kss"), QStringLiteral("--csv")};
+            << QStringList{QStringLiteral("a.kss"), QStringLiteral("--csv")}
+            << QByteArray("--csv needs a PATH");
+        QTest::newRow("value given to hexdump")
+            << QStringList{QStringLiteral("--hexdump=1"), QStringLiteral("a.kss")}
+            << QByteArray("--hexdump takes no value");
+        QTest::newRow("value given to help")
+            << QStringList{QStringLiteral("--help=all")} << QByteArray("--help takes no value");
+        QTest::newRow("unknown report format")
+            << QStringList{QStringLiteral("--report"), QStringLiteral("xml"),
+                           QStringLiteral("a.kss")}
+            << QByteArray("--report takes text or json, not 'xml'");
     }
 
     void usageErrors() {
         QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
         const ProgramRun run = decode(arguments);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.standardOutput, QByteArray());
-        QVERIFY2(run.standardError.startsWith("vantorel-decode: "), run.standardError.constData());
-        QVERIFY2(run.standardError.contains(
-                     "\nUsage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] "
-                     "FILE...\n"),
+        QVERIFY2(run.standardError.startsWith(QByteArray("vantorel-decode: " + message + '\n')),
                  run.standardError.constData());
+        QVERIFY2(run.standardError.contains(UsageLine), run.standardError.constData());
     }
 
     void helpAndVersion() {
         ProgramRun run = decode({QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY(run.standardOutput.startsWith(
-            "Usage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] "
-            "FILE...\n"));
+        QVERIFY(run.standardOutput.startsWith(UsageLine.mid(1)));
         QVERIFY(run.standardOutput.contains("--json PATH"));
+        QVERIFY(run.standardOutput.contains("A FILE\nof \"-\" is standard input"));
         QCOMPARE(run.standardError, QByteArray());
 
         run = decode({QStringLiteral("--version")});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/atomic_file.h"
 #include "tests/support/files.h"
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using vantorel::exports::AtomicFile;
@@ -147,6 +149,83 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
         QCOMPARE(entriesOf(dir), QStringList{QStringLiteral("plain")});
         QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
+    }
+
+    // The file at the end of the links is replaced; every link stays a link.
+    void writesThroughLinks_data() {
+        QTest::addColumn<QString>("linkTarget");
+        QTest::addColumn<QString>("secondLinkTarget"); // of "other/second", when used
+        QTest::addColumn<QString>("written");
+        QTest::newRow("relative link beside it")
+            << QStringLiteral("real.csv") << QString() << QStringLiteral("real.csv");
+        QTest::newRow("relative link into another folder")
+            << QStringLiteral("other/real.csv") << QString() << QStringLiteral("other/real.csv");
+        QTest::newRow("absolute link")
+            << QStringLiteral("@/other/real.csv") << QString() << QStringLiteral("other/real.csv");
+        QTest::newRow("chain ending in a new name, relative to each link")
+            << QStringLiteral("other/second") << QStringLiteral("new.csv")
+            << QStringLiteral("other/new.csv");
+    }
+
+    void writesThroughLinks() {
+        QFETCH(QString, linkTarget);
+        QFETCH(QString, secondLinkTarget);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("other")));
+        writePlainFile(dir.filePath(QStringLiteral("real.csv")), "earlier");
+        writePlainFile(dir.filePath(QStringLiteral("other/real.csv")), "earlier");
+        const QString link = dir.filePath(QStringLiteral("out.csv"));
+        QVERIFY(QFile::link(linkTarget.replace(u'@', dir.path()), link));
+        if (!secondLinkTarget.isEmpty()) {
+            QVERIFY(QFile::link(secondLinkTarget, dir.filePath(QStringLiteral("other/second"))));
+        }
+        const QStringList before = entriesOf(dir);
+        const QStringList otherBefore =
+            QDir(dir.filePath(QStringLiteral("other")))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+        const auto result = writeFileAtomically(link.toStdString(), "new contents");
+        QVERIFY2(result.ok, result.errorString.c_str());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(dir.filePath(written)), QByteArray("new contents"));
+        QCOMPARE(entriesOf(dir), before);
+        QStringList otherAfter =
+            QDir(dir.filePath(QStringLiteral("other")))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        otherAfter.removeOne(QStringLiteral("new.csv"));
+        QCOMPARE(otherAfter, otherBefore);
+    }
+
+    void refusedTargets_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("links in a loop")
+            << QStringLiteral("loop") << QByteArray("Too many levels of symbolic links");
+        QTest::newRow("block device") << QStringLiteral("block")
+                                      << QByteArray("not a regular file, character device or FIFO");
+    }
+
+    void refusedTargets() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        if (kind == QStringLiteral("loop")) {
+            QVERIFY(QFile::link(QStringLiteral("back.csv"), path));
+            QVERIFY(
+                QFile::link(QStringLiteral("out.csv"), dir.filePath(QStringLiteral("back.csv"))));
+        } else if (::mknod(QFile::encodeName(path).constData(), S_IFBLK | 0600, makedev(7, 0)) !=
+                   0) {
+            QSKIP("device nodes cannot be made here (not root)");
+        }
+        const QStringList before = entriesOf(dir);
+        const auto result = writeFileAtomically(path.toStdString(), "new contents");
+        QVERIFY(!result.ok);
+        QCOMPARE(QByteArray::fromStdString(result.errorString), reason);
+        QCOMPARE(entriesOf(dir), before);
     }
 
     void readOnlyDirectoryKeepsEarlierFile() {

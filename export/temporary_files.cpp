@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "temporary_files.h"
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+namespace vantorel::exports {
+namespace {
+
+// Lock-free slots: the handler only loads them and calls unlink(), both safe
+// in a signal handler.
+constexpr std::size_t Slots = 64;
+std::array<std::atomic<const char*>, Slots> registered{};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+constexpr std::array<int, 3> EndingSignals{SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeAndEnd(int signalNumber) {
+    for (auto& slot : registered) {
+        if (const char* path = slot.load()) {
+            ::unlink(path);
+        }
+    }
+    // SA_RESETHAND has restored the default action: raised again, the signal
+    // ends the program once this handler returns.
+    ::raise(signalNumber);
+}
+
+} // namespace
+
+void TemporaryFiles::add(const char* path) {
+    for (auto& slot : registered) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, path)) {
+            return;
+        }
+    }
+}
+
+void TemporaryFiles::remove(const char* path) {
+    for (auto& slot : registered) {
+        const char* expected = path;
+        if (slot.compare_exchange_strong(expected, nullptr)) {
+            return;
+        }
+    }
+}
+
+void TemporaryFiles::removeOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = removeAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : EndingSignals) {
+        sigaddset(&action.sa_mask, signalNumber);
+    }
+    for (const int signalNumber : EndingSignals) {
+        struct sigaction previous {};
+        if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+} // namespace vantorel::exports
