@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the framing met in one reading of a log: the faults a recording can
+// have, counted so that a damaged log, or a file that is no log at all, is
+// named instead of only being survived.
+//
+// A reading is one file or one stream, from its first byte to its end. The
+// counts follow the reader's framing rules (kiss_reader.cpp): every FEND ends
+// the frame in progress and opens the next, so the only bytes outside frames
+// are those before a file's first FEND.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantorel::core {
+
+struct ReadingReport {
+    // Every byte read, and every frame delivered (timestamp and data frames).
+    std::int64_t bytes = 0;
+    std::int64_t frames = 0;
+
+    // Bytes before the first FEND.
+    std::int64_t bytesOutsideFrames = 0;
+    // A FESC followed by a byte other than TFEND or TFESC (a FEND included).
+    std::int64_t badEscapes = 0;
+    // A frame that the end of the file or connection cut off before its
+    // closing FEND (it is still read with the bytes it has).
+    std::int64_t framesCutOff = 0;
+    // Frames of more than the 255 positions the decoder reads.
+    std::int64_t framesTooLong = 0;
+    // Frames without a single position (a lone FESC between two FENDs).
+    std::int64_t emptyFrames = 0;
+    // Data frames whose packet type is none of EPS, Radio and Status.
+    std::int64_t unknownPacketTypes = 0;
+    // Records not stored because their table was full.
+    std::int64_t droppedAtCapacity = 0;
+
+    // Anything at all worth telling the user.
+    bool anythingMet() const;
+    // False for a file without a single frame, or with more than half of its
+    // bytes outside frames: whatever it is, it is not a KISS log.
+    bool looksLikeKissLog() const;
+};
+
+// One line for a status line: "pass.kss: 3 bytes outside frames, 1 frame cut
+// off", or "picture.png: does not look like a KISS log (...)". Empty when
+// nothing was met. name is shown as given.
+std::string readingSummary(std::string_view name, const ReadingReport& report);
+
+// Every count, one per line after a heading line, for a tooltip or a log.
+std::string readingReportText(std::string_view name, const ReadingReport& report);
+
+} // namespace vantorel::core
