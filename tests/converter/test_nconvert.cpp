@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -128,6 +130,7 @@ private slots:
     void outputThatIsTheInputDeletesNothing();
     void unwritableOutputDeletesNothing();
     void fileSizeLimitNamesTheCause();
+    void fullDeviceNamesTheCause();
     void reportsWithoutQuiet();
 };
 
@@ -436,6 +439,29 @@ void TestNconvert::fileSizeLimitNamesTheCause() {
              run.standardError.constData());
     QVERIFY(QFile::exists(bmp));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.bmp"_s});
+}
+
+void TestNconvert::fullDeviceNamesTheCause() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString bmp = dir.filePath(u"a.bmp"_s);
+    QVERIFY(windowLikePicture(3).save(bmp, "BMP"));
+    // The full device's numbers, in the test's own folder, in the PNG's place:
+    // every write to it fails as on a full disk.
+    if (::mknod(QFile::encodeName(dir.filePath(u"a.png"_s)).constData(), S_IFCHR | 0666,
+                makedev(1, 7)) != 0) {
+        QSKIP("device nodes cannot be made here (not root)");
+    }
+
+    const ProgramRun run = runConverter(snapshotArguments(bmp));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.standardError.contains("a.png: cannot write: No space left on device"),
+             run.standardError.constData());
+    QVERIFY(QFile::exists(bmp));
+    QVERIFY(QFileInfo(dir.filePath(u"a.png"_s)).exists());
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{u"a.bmp"_s, u"a.png"_s}));
 }
 
 void TestNconvert::reportsWithoutQuiet() {
