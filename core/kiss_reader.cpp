@@ -26,15 +26,16 @@
 #include "channel_catalogue.h"
 #include "kiss_encoder.h"
 #include "reader_listener.h"
+#include "telemetry_store.h"
 #include "timestamp_frame.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -63,6 +64,11 @@ constexpr std::array<std::array<char, 4>, 256> HexTable = [] {
     return table;
 }();
 
+// A KISS data frame: command 0 on any of the ports 0..15 (the high nibble).
+constexpr bool isKissDataCommand(std::uint8_t command) {
+    return (command & 0x0F) == 0;
+}
+
 constexpr std::uint8_t unescaped(std::uint8_t byte) {
     return byte == kiss::Tfend ? kiss::Fend : byte == kiss::Tfesc ? kiss::Fesc : byte;
 }
@@ -79,10 +85,6 @@ unsigned specialBytes(const std::uint8_t* p, __m128i& block) {
 }
 #endif
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 KissReader::KissReader(TelemetryStore& store, ReaderListener& listener)
@@ -96,36 +98,49 @@ bool KissReader::readKissFile(const std::string& path) {
     if (path.empty()) {
         return true;
     }
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         m_errorString = std::strerror(errno);
+        m_report = {};
         m_listener.fileFinished();
         return false;
     }
+    const bool ok = readDescriptor(fd);
+    ::close(fd);
+    return ok;
+}
+
+bool KissReader::readKissStream(int fd) {
+    m_errorString.clear();
+    return readDescriptor(fd);
+}
+
+bool KissReader::readDescriptor(int fd) {
     m_chunk.resize(ChunkSize);
     startFile();
     for (;;) {
-        const std::size_t got = std::fread(m_chunk.data(), 1, m_chunk.size(), file.get());
-        // Taken before the listener runs and can change errno.
-        const int readError = std::ferror(file.get()) != 0 ? errno : 0;
-        if (got > 0 && !consume(m_chunk.data(), m_chunk.data() + got)) {
-            m_listener.fileFinished();
-            return true;
-        }
-        if (readError != 0) {
+        const ssize_t got = ::read(fd, m_chunk.data(), m_chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
             // The frames read so far stay; a frame the error cut off is not guessed at.
-            m_errorString = std::strerror(readError);
-            m_listener.fileFinished();
+            m_errorString = std::strerror(errno);
+            finishReading();
             return false;
         }
-        if (got < m_chunk.size()) {
+        if (got == 0) {
             break;
+        }
+        if (!consume(m_chunk.data(), m_chunk.data() + got)) {
+            finishReading();
+            return true;
         }
     }
     if (m_inFrame && (m_positions > 0 || m_frameHasFesc)) {
-        finishFrame();
+        finishCutOffFrame();
     }
-    m_listener.fileFinished();
+    finishReading();
     return true;
 }
 
@@ -133,9 +148,9 @@ void KissReader::readKissBytes(std::span<const std::uint8_t> bytes) {
     startFile();
     if (consume(bytes.data(), bytes.data() + bytes.size()) && m_inFrame &&
         (m_positions > 0 || m_frameHasFesc)) {
-        finishFrame();
+        finishCutOffFrame();
     }
-    m_listener.fileFinished();
+    finishReading();
 }
 
 void KissReader::startFile() {
@@ -144,14 +159,31 @@ void KissReader::startFile() {
     m_escape = false;
     m_frameHasFesc = false;
     m_positions = 0;
+    m_report = {};
+    m_droppedBefore = droppedRecords();
+    m_unknownBefore = m_decoder.unknownPacketCount();
+    m_notUnknown = 0;
+}
+
+void KissReader::finishReading() {
+    m_report.droppedAtCapacity = droppedRecords() - m_droppedBefore;
+    m_report.unknownPacketTypes = m_decoder.unknownPacketCount() - m_unknownBefore - m_notUnknown;
+    m_listener.fileFinished();
+}
+
+std::int64_t KissReader::droppedRecords() const {
+    return m_store.droppedCount(ChannelGroup::Eps) + m_store.droppedCount(ChannelGroup::Radio) +
+           m_store.droppedCount(ChannelGroup::Status);
 }
 
 bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
+    m_report.bytes += end - p;
     while (p < end) {
         if (!m_inFrame) {
             // Skipped bytes before the file's first FEND.
             const auto* fend = static_cast<const std::uint8_t*>(
                 std::memchr(p, kiss::Fend, static_cast<std::size_t>(end - p)));
+            m_report.bytesOutsideFrames += (fend == nullptr ? end : fend) - p;
             if (fend == nullptr) {
                 return yieldAndContinue();
             }
@@ -166,6 +198,9 @@ bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
         if (m_escape) {
             // A FEND after FESC still ends the frame; the FESC is dropped.
             m_escape = false;
+            if (*p != kiss::Tfend && *p != kiss::Tfesc) {
+                ++m_report.badEscapes;
+            }
             if (*p != kiss::Fend) {
                 storeByte(unescaped(*p++));
             }
@@ -238,10 +273,21 @@ void KissReader::storeByte(std::uint8_t byte) {
 }
 
 bool KissReader::finishFrame() {
-    m_frame.frameCount = m_positions + 1;
+    const std::int64_t positions = m_positions;
+    m_frame.frameCount = positions + 1;
     m_positions = 0;
     m_frameHasFesc = false;
-    if (m_frame.at(1) == kiss::TimestampCommand) {
+    const std::uint8_t command = m_frame.at(1);
+    // Counted before the frame is handed on, so nothing of it has to outlive
+    // those calls. One test for the usual data frame: positions 1..255 and
+    // command 0; a timestamp frame takes the longer way, one frame in many.
+    ++m_report.frames;
+    const bool usualLength = static_cast<std::uint64_t>(positions - 1) < LastStoredPosition;
+    const bool dataCommand = isKissDataCommand(command);
+    if (!usualLength | !dataCommand) [[unlikely]] {
+        countUnusualFrame(positions, command);
+    }
+    if (command == kiss::TimestampCommand) {
         readTimestampFrame();
     } else {
         if (m_wantsHexDumpLines) {
@@ -250,6 +296,30 @@ bool KissReader::finishFrame() {
         m_decoder.decodePacket(m_frame, m_currentTimestamp);
     }
     return yieldAndContinue();
+}
+
+void KissReader::finishCutOffFrame() {
+    const std::int64_t frames = m_report.frames;
+    finishFrame();
+    // Stray bytes at the end are outside frames, not a frame cut off.
+    m_report.framesCutOff += m_report.frames - frames;
+}
+
+void KissReader::countUnusualFrame(std::int64_t positions, std::uint8_t command) {
+    if (positions == 0) {
+        ++m_report.emptyFrames;
+        ++m_notUnknown;
+        return;
+    }
+    if (!isKissDataCommand(command) && command != kiss::TimestampCommand &&
+        !PacketDecoder::isKnownPacketType(m_frame.at(PacketTypePosition))) [[unlikely]] {
+        // Neither a KISS frame nor a packet: stray bytes between two FENDs.
+        --m_report.frames;
+        m_report.bytesOutsideFrames += positions;
+        ++m_notUnknown;
+        return;
+    }
+    m_report.framesTooLong += positions > LastStoredPosition;
 }
 
 void KissReader::readTimestampFrame() {

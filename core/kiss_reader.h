@@ -9,10 +9,14 @@
 // station timestamp frame, anything else a data frame. Each data frame gives
 // one line "timestamp | frameCount | AB CD ..." listing positions 18.. (the
 // AX.25 information field) before it is decoded.
+//
+// Every reading also counts what the framing met (reading_report.h): the
+// counts cost a few comparisons per frame, nothing per byte.
 #pragma once
 
 #include "frame_buffer.h"
 #include "packet_decoder.h"
+#include "reading_report.h"
 
 #include <cstdint>
 #include <span>
@@ -36,13 +40,26 @@ public:
     // path.
     bool readKissFile(const std::string& path);
 
+    // Reads an open stream (standard input, a pipe, a connection) to its end
+    // exactly as readKissFile reads a file; fd is not closed. Bytes are read as
+    // they arrive, so a live stream is decoded while it runs.
+    bool readKissStream(int fd);
+
     // Reads an in-memory log exactly as a file of those bytes (fileFinished included).
     void readKissBytes(std::span<const std::uint8_t> bytes);
 
     const std::string& errorString() const { return m_errorString; }
+    // What the framing met in the latest reading, up to where it ended (the
+    // end of the input, a stop request or a read error). All zero after a
+    // file that could not be opened.
+    const ReadingReport& report() const { return m_report; }
 
 private:
+    bool readDescriptor(int fd);
     void startFile();
+    // Completes the report and tells the listener the file is done.
+    void finishReading();
+    std::int64_t droppedRecords() const;
     // Feeds the next piece of the file; false once the listener asked to stop.
     bool consume(const std::uint8_t* p, const std::uint8_t* end);
     // Stores bytes up to the next FEND or FESC (or end) and returns where it stopped.
@@ -51,6 +68,10 @@ private:
     // Ends the frame in progress at the position after its last byte; false
     // once the listener asked to stop.
     bool finishFrame();
+    // The same for a frame the end of the input cut off.
+    void finishCutOffFrame();
+    // Counts a frame that is empty, too long or not a KISS data frame.
+    void countUnusualFrame(std::int64_t positions, std::uint8_t command);
     void readTimestampFrame();
     void emitHexDumpLine();
     bool yieldAndContinue();
@@ -62,6 +83,13 @@ private:
     // Field 0 of the latest valid timestamp frame; carried from file to file.
     std::string m_currentTimestamp;
     std::string m_errorString;
+    ReadingReport m_report;
+    // The store's dropped records and the decoder's unknown packets when the
+    // reading began, and the frames of this reading that the decoder counted
+    // as unknown packets but the report tells otherwise (empty, stray).
+    std::int64_t m_droppedBefore = 0;
+    std::int64_t m_unknownBefore = 0;
+    std::int64_t m_notUnknown = 0;
 
     // Framing state, fresh for every file.
     bool m_inFrame = false;

@@ -107,6 +107,7 @@ void PacketDecoder::decodePacket(const FrameBuffer& frame, std::string_view time
         decodeGroup<ChannelGroup::Status>(frame, timestamp);
         break;
     default:
+        ++m_unknownPackets;
         break;
     }
 }

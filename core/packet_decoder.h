@@ -31,6 +31,14 @@ public:
     // which. A packet whose table is full is dropped (the store counts it).
     void decodePacket(const FrameBuffer& frame, std::string_view timestamp);
 
+    // Frames handed to decodePacket whose packet type is none of EPS, Radio
+    // and Status, since the decoder was made. Counted where the type is told
+    // apart anyway, so the known packets pay nothing for it.
+    std::int64_t unknownPacketCount() const { return m_unknownPackets; }
+    static constexpr bool isKnownPacketType(std::uint8_t type) {
+        return type == EpsPacketType || type == RadioPacketType || type == StatusPacketType;
+    }
+
     // The unsigned little-endian word at position and position + 1.
     static double readU16(const FrameBuffer& frame, int position) {
         return frame.at(position) + 256.0 * frame.at(position + 1);
@@ -47,6 +55,7 @@ private:
 
     TelemetryStore& m_store;
     ReaderListener& m_listener;
+    std::int64_t m_unknownPackets = 0;
 };
 
 } // namespace vantorel::core

@@ -19,7 +19,8 @@ struct CountText {
 // From the most telling fault to the least.
 constexpr std::array<CountText, 7> Counts{{
     {&ReadingReport::bytesOutsideFrames, "byte outside frames", "bytes outside frames",
-     "byte outside frames (before the first FEND)", "bytes outside frames (before the first FEND)"},
+     "byte outside frames (before the first FEND or between frames)",
+     "bytes outside frames (before the first FEND or between frames)"},
     {&ReadingReport::framesCutOff, "frame cut off", "frames cut off",
      "frame cut off by the end of the file or stream",
      "frames cut off by the end of the file or stream"},

@@ -4,9 +4,13 @@
 // named instead of only being survived.
 //
 // A reading is one file or one stream, from its first byte to its end. The
-// counts follow the reader's framing rules (kiss_reader.cpp): every FEND ends
-// the frame in progress and opens the next, so the only bytes outside frames
-// are those before a file's first FEND.
+// counts follow the reader's framing rules (kiss_reader.cpp), where every FEND
+// ends the frame in progress and opens the next: bytes between two frames
+// therefore arrive as a frame of their own. Such a "frame" that is neither a
+// KISS data frame (command byte 0x00, or 0x10.. 0xF0 for ports 1..15), nor a
+// timestamp frame, nor a packet of a known type is counted as bytes outside
+// frames, as are the bytes before the first FEND. A file of another format
+// (a picture, say) thus shows most of its bytes outside frames.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +20,14 @@
 namespace vantorel::core {
 
 struct ReadingReport {
-    // Every byte read, and every frame delivered (timestamp and data frames).
+    // Every byte read, and every frame (timestamp and data frames, empty ones
+    // included; not the stray ones).
     std::int64_t bytes = 0;
     std::int64_t frames = 0;
 
-    // Bytes before the first FEND.
+    // Bytes before the first FEND, and the positions of stray "frames" (see
+    // above). Those are still listed and handed to the decoder; they are only
+    // not counted as frames.
     std::int64_t bytesOutsideFrames = 0;
     // A FESC followed by a byte other than TFEND or TFESC (a FEND included).
     std::int64_t badEscapes = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unistd.h>
 
 using vantorel::core::KissReader;
 using vantorel::core::TelemetryStore;
@@ -70,6 +71,21 @@ struct Reading {
     KissReader reader{store, listener};
 };
 
+// A report's counts in a fixed order, so a difference shows which count it is.
+QString counts(const vantorel::core::ReadingReport& report) {
+    return QStringLiteral("bytes %1, frames %2, outside %3, bad escapes %4, cut off %5, "
+                          "too long %6, empty %7, unknown %8, dropped %9")
+        .arg(report.bytes)
+        .arg(report.frames)
+        .arg(report.bytesOutsideFrames)
+        .arg(report.badEscapes)
+        .arg(report.framesCutOff)
+        .arg(report.framesTooLong)
+        .arg(report.emptyFrames)
+        .arg(report.unknownPacketTypes)
+        .arg(report.droppedAtCapacity);
+}
+
 } // namespace
 
 class TestKissReader final : public QObject {
@@ -87,7 +103,11 @@ private slots:
     void timestampCarriesAcrossFiles();
     void yieldsAfterEveryFrameAndStops();
     void hexDumpSkippedWhenNotWanted();
+    void readingReport_data();
+    void readingReport();
+    void reportIsPerReading();
     void fileMatchesBytes();
+    void streamMatchesBytes();
     void escapeSplitAcrossReadChunks();
     void missingFileStillFinishes();
     void unreadableFileReportsWhy();
@@ -360,6 +380,112 @@ void TestKissReader::hexDumpSkippedWhenNotWanted() {
                                                      {vantorel::core::ChannelGroup::Radio, 1}}));
 }
 
+// A log with one fault of each kind, and files that are no logs at all. The
+// counts column lists bytes, frames, outside, bad escapes, cut off, too long,
+// empty, unknown packet type and dropped.
+void TestKissReader::readingReport_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QList<qint64>>("expected");
+    QTest::addColumn<bool>("looksLikeKissLog");
+    // "00 H 00 B8": a Radio packet, stored at any length.
+    const QByteArray radio = hexBytes("C0 00 H 00 B8 C0");
+    QTest::newRow("clean") << radio + radio << QList<qint64>{42, 2, 0, 0, 0, 0, 0, 0, 0} << true;
+    QTest::newRow("bytes before the first FEND")
+        << hexBytes("AA BB CC") + radio << QList<qint64>{24, 1, 3, 0, 0, 0, 0, 0, 0} << true;
+    QTest::newRow("stray bytes between frames")
+        << radio + hexBytes("AA BB") + radio << QList<qint64>{44, 2, 2, 0, 0, 0, 0, 0, 0} << true;
+    QTest::newRow("last frame cut off")
+        << radio + hexBytes("00 H 00 B8") << QList<qint64>{40, 2, 0, 0, 1, 0, 0, 0, 0} << true;
+    QTest::newRow("FESC before an ordinary byte and before FEND")
+        << hexBytes("C0 00 H 00 B8 DB 41 DB C0") << QList<qint64>{24, 1, 0, 2, 0, 0, 0, 0, 0}
+        << true;
+    QTest::newRow("proper escapes are no fault")
+        << hexBytes("C0 00 H 00 B8 DB DC DB DD C0") << QList<qint64>{25, 1, 0, 0, 0, 0, 0, 0, 0}
+        << true;
+    QTest::newRow("frame longer than 255 positions")
+        << hexBytes("C0 00 H 00 B8") + QByteArray(300, '\x11') + hexBytes("C0")
+        << QList<qint64>{321, 1, 0, 0, 0, 1, 0, 0, 0} << true;
+    // A lone FESC: an empty frame, and an escape of the FEND after it.
+    QTest::newRow("empty frame") << hexBytes("C0 DB") + radio
+                                 << QList<qint64>{23, 2, 0, 1, 0, 0, 1, 0, 0} << true;
+    QTest::newRow("unknown packet type and no packet type at all")
+        << hexBytes("C0 00 H 00 42 C0 C0 00 01 C0") + radio
+        << QList<qint64>{46, 3, 0, 0, 0, 0, 0, 2, 0} << true;
+    QTest::newRow("timestamp frames are frames")
+        << hexBytes("C0 09 31 32 20 55 54 43 C0") << QList<qint64>{9, 1, 0, 0, 0, 0, 0, 0, 0}
+        << true;
+    QTest::newRow("data frame on port 1")
+        << hexBytes("C0 10 H 00 B8 C0") << QList<qint64>{21, 1, 0, 0, 0, 0, 0, 0, 0} << true;
+
+    QByteArray full;
+    tools::KissLogBuilder builder;
+    for (int i = 0; i < TelemetryStore::Capacity + 3; ++i) {
+        builder.status(static_cast<std::uint16_t>(i));
+    }
+    full = QByteArray::fromStdString(builder.bytes());
+    QTest::newRow("records dropped at capacity")
+        << full << QList<qint64>{full.size(), TelemetryStore::Capacity + 3, 0, 0, 0, 0, 0, 0, 3}
+        << true;
+
+    QTest::newRow("empty file") << QByteArray() << QList<qint64>{0, 0, 0, 0, 0, 0, 0, 0, 0}
+                                << false;
+    QTest::newRow("no FEND at all")
+        << hexBytes("00 H 00 B8") << QList<qint64>{19, 0, 19, 0, 0, 0, 0, 0, 0} << false;
+    // Bytes of another format: a FEND now and then makes stray frames of them.
+    QByteArray noise;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 8192; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise.append(static_cast<char>(state >> 24));
+    }
+    QTest::newRow("noise: most bytes outside frames") << noise << QList<qint64>() << false;
+}
+
+void TestKissReader::readingReport() {
+    QFETCH(QByteArray, log);
+    QFETCH(QList<qint64>, expected);
+    QFETCH(bool, looksLikeKissLog);
+    Reading r;
+    r.store.resetCounts();
+    r.reader.readKissBytes(asBytes(log));
+    const vantorel::core::ReadingReport& report = r.reader.report();
+    if (!expected.isEmpty()) {
+        vantorel::core::ReadingReport wanted;
+        wanted.bytes = expected[0];
+        wanted.frames = expected[1];
+        wanted.bytesOutsideFrames = expected[2];
+        wanted.badEscapes = expected[3];
+        wanted.framesCutOff = expected[4];
+        wanted.framesTooLong = expected[5];
+        wanted.emptyFrames = expected[6];
+        wanted.unknownPacketTypes = expected[7];
+        wanted.droppedAtCapacity = expected[8];
+        QCOMPARE(counts(report), counts(wanted));
+    } else {
+        QCOMPARE(report.bytes, log.size());
+        QVERIFY2(report.bytesOutsideFrames > log.size() / 2, qPrintable(counts(report)));
+    }
+    QCOMPARE(report.looksLikeKissLog(), looksLikeKissLog);
+}
+
+void TestKissReader::reportIsPerReading() {
+    Reading r;
+    r.store.resetCounts();
+    r.reader.readKissBytes(asBytes(hexBytes("AA C0 00 H 00 B8")));
+    QCOMPARE(counts(r.reader.report()),
+             QStringLiteral("bytes 21, frames 1, outside 1, bad escapes 0, cut off 1, too long 0, "
+                            "empty 0, unknown 0, dropped 0"));
+    r.reader.readKissBytes(asBytes(hexBytes("C0 00 H 00 B8 C0")));
+    QVERIFY(!r.reader.report().anythingMet());
+    QCOMPARE(r.reader.report().bytes, 21);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(!r.reader.readKissFile(dir.filePath(QStringLiteral("absent.kss")).toStdString()));
+    QCOMPARE(r.reader.report().bytes, 0);
+    QCOMPARE(r.reader.report().frames, 0);
+}
+
 void TestKissReader::fileMatchesBytes() {
     tools::KissLogBuilder log;
     tools::EpsFields eps;
@@ -383,11 +509,33 @@ void TestKissReader::fileMatchesBytes() {
     QVERIFY(fromFile.reader.errorString().empty());
     Reading fromBytes;
     fromBytes.reader.readKissBytes(asBytes(log.bytes()));
+    QCOMPARE(counts(fromFile.reader.report()), counts(fromBytes.reader.report()));
+    QVERIFY(fromFile.reader.report().framesCutOff == 1);
     QCOMPARE(fromFile.listener.hexLines.size(), std::size_t{3000 + 429 + 1});
     QCOMPARE(fromFile.listener.hexLines, fromBytes.listener.hexLines);
     QCOMPARE(fromFile.listener.timestamps, fromBytes.listener.timestamps);
     QVERIFY(fromFile.listener.stored == fromBytes.listener.stored);
     QCOMPARE(fromFile.listener.filesFinished, 1);
+}
+
+// Standard input and pipes: read as they come, exactly as a file of the same bytes.
+void TestKissReader::streamMatchesBytes() {
+    const QByteArray log = hexBytes("AA C0 00 H 00 B8 DB 41 C0 09 31 20 55 54 43 C0 00 H 00 88 01");
+    int ends[2] = {-1, -1};
+    QCOMPARE(::pipe(ends), 0);
+    QCOMPARE(::write(ends[1], log.constData(), static_cast<std::size_t>(log.size())),
+             static_cast<ssize_t>(log.size()));
+    ::close(ends[1]);
+    Reading fromStream;
+    QVERIFY(fromStream.reader.readKissStream(ends[0]));
+    ::close(ends[0]);
+    Reading fromBytes;
+    fromBytes.reader.readKissBytes(asBytes(log));
+    QCOMPARE(fromStream.listener.hexLines, fromBytes.listener.hexLines);
+    QCOMPARE(fromStream.listener.timestamps, fromBytes.listener.timestamps);
+    QCOMPARE(counts(fromStream.reader.report()), counts(fromBytes.reader.report()));
+    QCOMPARE(fromStream.listener.hexLines.size(), std::size_t{2});
+    QCOMPARE(fromStream.listener.filesFinished, 1);
 }
 
 void TestKissReader::escapeSplitAcrossReadChunks() {

@@ -95,7 +95,8 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("pass.kss: 6000 bytes, 100 frames"));
         QVERIFY(
             lines.contains(QStringLiteral("  1 frame cut off by the end of the file or stream")));
-        QVERIFY(lines.contains(QStringLiteral("  0 bytes outside frames (before the first FEND)")));
+        QVERIFY(lines.contains(
+            QStringLiteral("  0 bytes outside frames (before the first FEND or between frames)")));
     }
 };
 
