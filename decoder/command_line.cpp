@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 
+#include <algorithm>
+
 namespace vantorel::decoder {
 namespace {
 
@@ -76,6 +78,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     }
     if (options.files.empty()) {
         return usageError("no KISS log given");
+    }
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+        return usageError("standard input '-' can be read only once");
     }
     return result;
 }

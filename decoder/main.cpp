@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantorel-decode: reads KISS logs with the window's decoding core and writes
-// the hex dump, the EPS table as CSV and the stored records as JSON Lines.
+// the hex dump, the EPS table as CSV and the stored records as JSON Lines. On
+// standard error it tells the record counts and, for every file where the
+// framing met anything, the reading report (--report json: every file's).
 //
 // Exit status: 0 when every file was read and every output written, 1 when a
 // file could not be read or an output not written, 2 on a usage error.
 #include "command_line.h"
 #include "core/channel_catalogue.h"
 #include "core/kiss_reader.h"
+#include "core/reading_report.h"
 #include "core/telemetry_store.h"
 #include "decoder_listener.h"
 #include "export/csv_writer.h"
@@ -14,6 +17,7 @@
 #include "json_lines_writer.h"
 #include "output_conflict.h"
 #include "output_stream.h"
+#include "report_json.h"
 
 #include <csignal>
 #include <cstdint>
@@ -22,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -113,15 +118,27 @@ int decode(const decoder::DecodeOptions& options) {
     decoder::DecoderListener listener(store, options.hexDump ? &standardOutput : nullptr,
                                       jsonLines.get());
     core::KissReader reader(store, listener);
+    // The report of every reading, told after the counts.
+    std::string reports;
     for (const std::string& file : options.files) {
         if (file.empty()) {
             writeError("cannot read '': No such file or directory");
             allWell = false;
             continue;
         }
-        if (!reader.readKissFile(file)) {
-            writeError("cannot read " + quoted(file) + ": " + reader.errorString());
+        const bool standardInput = file == "-";
+        const std::string name = standardInput ? "standard input" : file;
+        if (!(standardInput ? reader.readKissStream(STDIN_FILENO) : reader.readKissFile(file))) {
+            writeError("cannot read " + (standardInput ? name : quoted(file)) + ": " +
+                       reader.errorString());
             allWell = false;
+            continue;
+        }
+        if (options.report == decoder::ReportFormat::Json) {
+            decoder::appendReportJson(reports, file, reader.report());
+        } else if (const std::string summary = core::readingSummary(name, reader.report());
+                   !summary.empty()) {
+            reports += summary + '\n';
         }
     }
 
@@ -147,7 +164,7 @@ int decode(const decoder::DecodeOptions& options) {
                    " | Radio: " + std::to_string(droppedRadio) +
                    " | Status: " + std::to_string(droppedStatus) + '\n';
     }
-    writeText(stderr, summary);
+    writeText(stderr, summary + reports);
     return allWell ? Success : Failure;
 }
 

@@ -5,8 +5,10 @@
 #include "tests/support/program_run.h"
 #include "tools/kiss_log_builder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -157,6 +159,9 @@ private slots:
                                      {17, "-1.00"}}) +
                 csvLine(FirstStamp, {{6, "4.13"}}) +
                 csvLine(SecondStamp, {{0, "49.37"}, {15, "-64.00"}, {16, "-37.00"}});
+        // The counts, then the reading report of the one file that met anything.
+        m_counts = "EPS: 3 | Radio: 1 | Status: 1\n" + QFile::encodeName(path("second.kss")) +
+                   ": 1 frame of unknown type\n";
     }
 
     void hexDumpAcrossFiles() {
@@ -164,14 +169,14 @@ private slots:
             decode({QStringLiteral("--hexdump"), path("first.kss"), path("second.kss")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.standardOutput, m_hexDump);
-        QCOMPARE(run.standardError, QByteArray("EPS: 3 | Radio: 1 | Status: 1\n"));
+        QCOMPARE(run.standardError, m_counts);
     }
 
     void noOutputsOnlyCounts() {
         const ProgramRun run = decode({path("first.kss"), path("second.kss")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.standardOutput, QByteArray());
-        QCOMPARE(run.standardError, QByteArray("EPS: 3 | Radio: 1 | Status: 1\n"));
+        QCOMPARE(run.standardError, m_counts);
     }
 
     void csvToFileAndStandardOutput() {
@@ -515,7 +520,8 @@ private slots:
         QVERIFY2(run.standardError.contains(QFile::encodeName(path(name))),
                  run.standardError.constData());
         QVERIFY2(run.standardError.contains(reason), run.standardError.constData());
-        QVERIFY(run.standardError.endsWith("\nEPS: 3 | Radio: 1 | Status: 1\n"));
+        QVERIFY2(run.standardError.endsWith(QByteArray('\n' + m_counts)),
+                 run.standardError.constData());
     }
 
     void unwritableOutput_data() {
@@ -545,7 +551,8 @@ private slots:
         QVERIFY2(run.standardError.contains(QFile::encodeName(path(target))),
                  run.standardError.constData());
         QVERIFY2(run.standardError.contains(reason), run.standardError.constData());
-        QVERIFY(run.standardError.endsWith("\nEPS: 3 | Radio: 1 | Status: 1\n"));
+        QVERIFY2(run.standardError.endsWith(QByteArray('\n' + m_counts)),
+                 run.standardError.constData());
         QVERIFY(QFileInfo(path("first.kss")).isFile());
     }
 
@@ -618,19 +625,23 @@ private slots:
     void logsWithoutRecords_data() {
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<QByteArray>("hexDump");
-        QTest::newRow("empty file") << QByteArray() << QByteArray();
+        QTest::addColumn<QByteArray>("report");
+        QTest::newRow("empty file") << QByteArray() << QByteArray()
+                                    << QByteArray("does not look like a KISS log (empty file)");
         QTest::newRow("garbage without FEND")
-            << QByteArray("\x01\x02\xDB\xDC garbage") << QByteArray();
+            << QByteArray("\x01\x02\xDB\xDC garbage") << QByteArray()
+            << QByteArray("does not look like a KISS log (no frame in 12 bytes)");
         QTest::newRow("timestamps only")
-            << bytesOf(KissLogBuilder().timestamp("x UTC").bytes()) << QByteArray();
+            << bytesOf(KissLogBuilder().timestamp("x UTC").bytes()) << QByteArray() << QByteArray();
         QTest::newRow("unknown packet only")
             << bytesOf(KissLogBuilder().data(UnknownPacket).bytes())
-            << hexLine(QByteArray(), UnknownPacket);
+            << hexLine(QByteArray(), UnknownPacket) << QByteArray("1 frame of unknown type");
     }
 
     void logsWithoutRecords() {
         QFETCH(QByteArray, log);
         QFETCH(QByteArray, hexDump);
+        QFETCH(QByteArray, report);
         QVERIFY(writeFile(path("norecords.kss"), log.toStdString()));
         const QString csvPath = path("norecords.csv");
         const QString jsonPath = path("norecords.json");
@@ -639,7 +650,11 @@ private slots:
                     QStringLiteral("--json"), jsonPath, path("norecords.kss")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.standardOutput, hexDump);
-        QCOMPARE(run.standardError, QByteArray("EPS: 0 | Radio: 0 | Status: 0\n"));
+        QCOMPARE(run.standardError,
+                 "EPS: 0 | Radio: 0 | Status: 0\n" +
+                     (report.isEmpty()
+                          ? QByteArray()
+                          : QFile::encodeName(path("norecords.kss")) + ": " + report + '\n'));
         QCOMPARE(readFile(csvPath), CsvHeader);
         QCOMPARE(readFile(jsonPath), QByteArray());
     }
@@ -663,9 +678,11 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         // Every frame is listed, stored or not.
         QCOMPARE(run.standardOutput.count('\n'), Capacity + 4);
-        QCOMPARE(run.standardError, QByteArray("EPS: 10000 | Radio: 1 | Status: 0\n"
-                                               "Dropped at capacity (10000 records per kind): "
-                                               "EPS: 3 | Radio: 0 | Status: 0\n"));
+        QCOMPARE(run.standardError, "EPS: 10000 | Radio: 1 | Status: 0\n"
+                                    "Dropped at capacity (10000 records per kind): "
+                                    "EPS: 3 | Radio: 0 | Status: 0\n" +
+                                        QFile::encodeName(path("full.kss")) +
+                                        ": 3 records dropped (tables full)\n");
 
         const QByteArray csv = readFile(csvPath);
         QCOMPARE(csv.count('\n'), Capacity + 1);
@@ -679,6 +696,126 @@ private slots:
         const QJsonObject radio = QJsonDocument::fromJson(lines[Capacity]).object();
         QCOMPARE(radio.value(QStringLiteral("kind")).toString(), QStringLiteral("Radio"));
         QCOMPARE(radio.value(QStringLiteral("slot")).toInt(), 1);
+    }
+
+    // The reading report after the counts: one line for a file that met
+    // anything, nothing for a clean one; with --report json one object per
+    // file. "@" in a line stands for the file's path.
+    void readingReport_data() {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("looksLikeKissLog");
+        QTest::addColumn<QString>("countName");
+        QTest::addColumn<qint64>("count");
+
+        KissLogBuilder clean;
+        clean.timestamp("2015-07-13 12:00:00 UTC").eps(epsA()).radio(radioA());
+        const QByteArray cleanLog = bytesOf(clean.bytes());
+        QTest::newRow("clean log") << cleanLog << QByteArray() << true
+                                   << QStringLiteral("bytesOutsideFrames") << qint64(0);
+        // The example of a damaged recording: junk before the first frame and
+        // the last frame cut short.
+        QTest::newRow("junk before, last frame cut off")
+            << "abc" + cleanLog + bytesOf(KissLogBuilder().eps(epsB()).bytes()).chopped(1)
+            << QByteArray("@: 3 bytes outside frames, 1 frame cut off") << true
+            << QStringLiteral("framesCutOff") << qint64(1);
+        // Written by hand: the builder escapes what it is given.
+        const QByteArray badEscape =
+            QByteArray("\xC0\x00", 2) + bytesOf(ax25Header()) + QByteArray("\x01\xB8\xDB\x41\xC0");
+        QTest::newRow("stray bytes between frames, a bad escape")
+            << cleanLog + "\x11\x22" + badEscape
+            << QByteArray("@: 2 bytes outside frames, 1 bad escape") << true
+            << QStringLiteral("badEscapes") << qint64(1);
+        QTest::newRow("frame too long")
+            << cleanLog + bytesOf(KissLogBuilder().data("\x01\xB8" + std::string(300, 'x')).bytes())
+            << QByteArray("@: 1 frame too long") << true << QStringLiteral("framesTooLong")
+            << qint64(1);
+
+        // A picture of noise, whose PNG data hold a FEND now and then.
+        QImage noise(64, 64, QImage::Format_RGB32);
+        std::uint32_t state = 7;
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x) {
+                state = state * 1103515245u + 12345u;
+                noise.setPixel(x, y, state >> 8);
+            }
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(noise.save(&buffer, "PNG"));
+        QVERIFY(png.contains('\xC0'));
+        QTest::newRow("a PNG picture") << png << QByteArray("@: does not look like a KISS log (")
+                                       << false << QStringLiteral("bytes") << qint64(png.size());
+    }
+
+    void readingReport() {
+        QFETCH(QByteArray, log);
+        QFETCH(QByteArray, line);
+        QFETCH(bool, looksLikeKissLog);
+        QFETCH(QString, countName);
+        QFETCH(qint64, count);
+        const QString file = path("report.kss");
+        QVERIFY(writeFile(file, log));
+        line.replace('@', QFile::encodeName(file));
+
+        ProgramRun run = decode({file});
+        QCOMPARE(run.exitCode, 0);
+        const qsizetype countsEnd = run.standardError.indexOf('\n') + 1;
+        QVERIFY(run.standardError.startsWith("EPS: "));
+        const QByteArray report = run.standardError.mid(countsEnd);
+        if (line.isEmpty()) {
+            QCOMPARE(report, QByteArray());
+        } else if (line.endsWith('(')) {
+            QVERIFY2(report.startsWith(line) && report.endsWith(")\n"), report.constData());
+        } else {
+            QCOMPARE(report, line + '\n');
+        }
+
+        run = decode({QStringLiteral("--report"), QStringLiteral("json"), file});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.standardError.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QJsonParseError error{};
+        const QJsonObject object = QJsonDocument::fromJson(lines[1], &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object.value(QStringLiteral("file")).toString(), file);
+        QCOMPARE(object.value(QStringLiteral("looksLikeKissLog")).toBool(), looksLikeKissLog);
+        QCOMPARE(object.value(QStringLiteral("bytes")).toInteger(), log.size());
+        QCOMPARE(object.value(countName).toInteger(), count);
+        QCOMPARE(object.size(), 11);
+    }
+
+    // "-" reads standard input: a pipe, or a live connection.
+    void standardInput() {
+        const QByteArray both = readFile(path("first.kss")) + readFile(path("second.kss"));
+        QProcess process;
+        process.setProgram(QStringLiteral(VANTOREL_DECODE_PATH));
+        process.setArguments({QStringLiteral("--hexdump"), QStringLiteral("-")});
+        process.start();
+        QVERIFY(process.waitForStarted());
+        // In two pieces, the second a while later, as a connection delivers.
+        process.write(both.left(both.size() / 2 + 3));
+        QVERIFY(process.waitForBytesWritten());
+        QThread::msleep(100);
+        process.write(both.mid(both.size() / 2 + 3));
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardOutput(), m_hexDump);
+        QCOMPARE(process.readAllStandardError(),
+                 QByteArray("EPS: 3 | Radio: 1 | Status: 1\n"
+                            "standard input: 1 frame of unknown type\n"));
+
+        // JSON Lines of the piped logs to standard output, beside a file.
+        const ProgramRun run = decode(
+            {QStringLiteral("--json"), QStringLiteral("-"), path("first.kss"), QStringLiteral("-")},
+            [&](QProcess& piped) { piped.setStandardInputFile(path("second.kss")); });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardOutput.count('\n'), 5);
+        QCOMPARE(run.standardError, m_counts.replace(QFile::encodeName(path("second.kss")),
+                                                     QByteArray("standard input")));
     }
 
     void usageErrors_data() {
@@ -698,6 +835,9 @@ private slots:
             << QByteArray("--hexdump takes no value");
         QTest::newRow("value given to help")
             << QStringList{QStringLiteral("--help=all")} << QByteArray("--help takes no value");
+        QTest::newRow("standard input twice")
+            << QStringList{QStringLiteral("-"), QStringLiteral("a.kss"), QStringLiteral("-")}
+            << QByteArray("standard input '-' can be read only once");
         QTest::newRow("unknown report format")
             << QStringList{QStringLiteral("--report"), QStringLiteral("xml"),
                            QStringLiteral("a.kss")}
@@ -736,6 +876,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_hexDump;
     QByteArray m_csv;
+    QByteArray m_counts;
 };
 
 QTEST_GUILESS_MAIN(TestVantorelDecode)
