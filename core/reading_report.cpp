@@ -72,28 +72,31 @@ bool ReadingReport::looksLikeKissLog() const {
     return frames > 0 && bytesOutsideFrames <= bytes / 2;
 }
 
-std::string readingSummary(std::string_view name, const ReadingReport& report) {
-    if (!report.anythingMet()) {
-        return {};
-    }
-    std::string line(name);
-    line += ": ";
+std::string readingFindings(const ReadingReport& report) {
     if (!report.looksLikeKissLog()) {
-        line += "does not look like a KISS log (" + notKissReason(report) + ")";
-        return line;
+        return "does not look like a KISS log (" + notKissReason(report) + ")";
     }
-    bool first = true;
+    std::string text;
     for (const CountText& count : Counts) {
         if (report.*count.count == 0) {
             continue;
         }
-        if (!first) {
-            line += ", ";
+        if (!text.empty()) {
+            text += ", ";
         }
-        first = false;
-        appendCount(line, report.*count.count, count.briefOne, count.briefMany);
+        appendCount(text, report.*count.count, count.briefOne, count.briefMany);
     }
-    return line;
+    return text;
+}
+
+std::string readingSummary(std::string_view name, const ReadingReport& report) {
+    const std::string findings = readingFindings(report);
+    if (findings.empty()) {
+        return {};
+    }
+    std::string line(name);
+    line += ": ";
+    return line + findings;
 }
 
 std::string readingReportText(std::string_view name, const ReadingReport& report) {

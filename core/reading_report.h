@@ -50,9 +50,12 @@ struct ReadingReport {
     bool looksLikeKissLog() const;
 };
 
-// One line for a status line: "pass.kss: 3 bytes outside frames, 1 frame cut
-// off", or "picture.png: does not look like a KISS log (...)". Empty when
-// nothing was met. name is shown as given.
+// What was met, briefly: "3 bytes outside frames, 1 frame cut off", or "does
+// not look like a KISS log (...)". Empty when nothing was met.
+std::string readingFindings(const ReadingReport& report);
+
+// One line for a status line or a log: name, ": " and the findings ("pass.kss:
+// 3 bytes outside frames, 1 frame cut off"). Empty when nothing was met.
 std::string readingSummary(std::string_view name, const ReadingReport& report);
 
 // Every count, one per line after a heading line, for a tooltip or a log.

@@ -3,6 +3,7 @@
 
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
+#include "core/reading_report.h"
 #include "core/telemetry_store.h"
 #include "status_line.h"
 
@@ -77,11 +78,16 @@ void FileSelection::readList() {
     // A copy: the selection is the window's, and a handler run between frames must
     // not pull the list from under this loop.
     const QStringList paths = m_selectedPaths.paths();
-    struct Failure {
+    // Files that could not be read, and files whose reading met anything:
+    // the status line shows the first of either kind, failures first; the
+    // tooltip tells them all, with every count of a reading.
+    struct Note {
         QString path;
         QString verdict;
+        QString report;
     };
-    std::vector<Failure> failures;
+    std::vector<Note> failures;
+    std::vector<Note> findings;
     for (const QString& path : paths) {
         if (m_listener.stopRequested()) {
             break;
@@ -92,24 +98,44 @@ void FileSelection::readList() {
         if (m_listener.stopRequested()) {
             break;
         }
-        if (!m_reader.readKissFile(QFile::encodeName(path).toStdString())) {
-            failures.push_back(
-                {path, u" could not be read: " + QString::fromLocal8Bit(m_reader.errorString())});
-            m_statusLine->showResult(path, failures.back().verdict, StatusLine::Outcome::Failure);
+        const std::string file = QFile::encodeName(path).toStdString();
+        if (!m_reader.readKissFile(file)) {
+            const QString verdict =
+                u" could not be read: " + QString::fromLocal8Bit(m_reader.errorString());
+            failures.push_back({path, verdict, path + verdict});
+            m_statusLine->showResult(path, verdict, StatusLine::Outcome::Failure);
+            continue;
+        }
+        const std::string met = core::readingFindings(m_reader.report());
+        if (!met.empty()) {
+            findings.push_back({path, u": " + QString::fromStdString(met),
+                                QFile::decodeName(QByteArray::fromStdString(core::readingReportText(
+                                                      file, m_reader.report())))
+                                    .trimmed()});
         }
     }
+    const auto more = [](std::size_t count, const char16_t* what) {
+        return count < 2 ? QString()
+                         : u"; " + QString::number(count - 1) +
+                               (count == 2 ? u" more file" : u" more files") + what;
+    };
     if (!failures.empty()) {
         // The first failure stays in view once the later files are read.
-        QString verdict = failures.front().verdict;
-        if (failures.size() > 1) {
-            verdict += u"; " + QString::number(failures.size() - 1) +
-                       (failures.size() == 2 ? u" more file" : u" more files") +
-                       u" could not be read";
-        }
-        m_statusLine->showResult(failures.front().path, verdict, StatusLine::Outcome::Failure);
+        m_statusLine->showResult(failures.front().path,
+                                 failures.front().verdict +
+                                     more(failures.size(), u" could not be read"),
+                                 StatusLine::Outcome::Failure);
+    } else if (!findings.empty()) {
+        m_statusLine->showResult(findings.front().path,
+                                 findings.front().verdict + more(findings.size(), u" with faults"),
+                                 StatusLine::Outcome::Failure);
+    }
+    if (!failures.empty() || !findings.empty()) {
         QStringList all;
-        for (const Failure& failure : failures) {
-            all.append(failure.path + failure.verdict);
+        for (const std::vector<Note>* notes : {&failures, &findings}) {
+            for (const Note& note : *notes) {
+                all.append(note.report);
+            }
         }
         m_statusLine->setToolTip(all.join(u'\n'));
     }

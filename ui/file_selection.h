@@ -16,6 +16,13 @@
 //
 // While a reading runs, "Open KISS File" is disabled so the command cannot
 // start twice; the window may ask the reading to stop between frames.
+//
+// When the selection is read, the status line names the first file that could
+// not be read ("<path> could not be read: <reason>"), or else the first whose
+// reading met anything ("<path>: 3 bytes outside frames, 1 frame cut off",
+// records dropped, no KISS log at all), with the number of further such files;
+// its tooltip tells them all, with every count of each reading. A clean
+// selection leaves the last path there.
 #pragma once
 
 #include <QStringList>

@@ -39,6 +39,8 @@ private slots:
     void countsShownAfterFramesThatStoreNothing();
     void unreadableFileIsReportedAndTheRestRead_data();
     void unreadableFileIsReportedAndTheRestRead();
+    void readingReportInStatusLine_data();
+    void readingReportInStatusLine();
 
 private:
     // A log with one EPS packet stamped "2015-07-13 12:00:<second> UTC".
@@ -237,6 +239,71 @@ void TestFileSelection::unreadableFileIsReportedAndTheRestRead() {
     for (const QString& name : unreadable) {
         QVERIFY(m_window->statusLineWidget().toolTip().contains(m_dir->filePath(name) +
                                                                 u" could not be read: "_s));
+    }
+}
+
+// The status line names the first file whose reading met anything, and how
+// many more did; its tooltip holds every count. "@" stands for the test's folder.
+void TestFileSelection::readingReportInStatusLine_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<QByteArray>>("logs");
+    QTest::addColumn<QString>("statusLine");
+    QTest::addColumn<QStringList>("toolTipHeadings");
+
+    const QByteArray clean = QByteArray::fromStdString(testsupport::packetLog(2, 1, 1));
+    QByteArray cutShort = QByteArray::fromStdString(testsupport::packetLog(1, 0, 0));
+    cutShort.chop(1);
+    QTest::newRow("clean log: the path stays")
+        << QStringList{u"pass.kss"_s} << QList<QByteArray>{clean} << u"@/pass.kss"_s
+        << QStringList{u"@/pass.kss"_s};
+    QTest::newRow("junk before the first frame, last frame cut off")
+        << QStringList{u"pass.kss"_s} << QList<QByteArray>{"abc" + cutShort}
+        << u"@/pass.kss: 3 bytes outside frames, 1 frame cut off"_s
+        << QStringList{u"@/pass.kss: 93 bytes, 2 frames"_s};
+    QTest::newRow("two of three files met something")
+        << QStringList{u"a.kss"_s, u"b.kss"_s, u"c.kss"_s}
+        << QList<QByteArray>{cutShort, clean, "no log at all"}
+        << u"@/a.kss: 1 frame cut off; 1 more file with faults"_s
+        << QStringList{u"@/a.kss: 90 bytes, 2 frames"_s,
+                       u"@/c.kss: 13 bytes, 0 frames; does not look like a KISS log "
+                       u"(no frame in 13 bytes)"_s};
+    QTest::newRow("records beyond the tables' capacity")
+        << QStringList{u"full.kss"_s}
+        << QList<QByteArray>{QByteArray::fromStdString(testsupport::packetLog(0, 0, 10005))}
+        << u"@/full.kss: 5 records dropped (tables full)"_s << QStringList{u"@/full.kss: "_s};
+}
+
+void TestFileSelection::readingReportInStatusLine() {
+    QFETCH(QStringList, names);
+    QFETCH(QList<QByteArray>, logs);
+    QFETCH(QString, statusLine);
+    QFETCH(QStringList, toolTipHeadings);
+    QStringList paths;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        paths.append(m_dir->filePath(names[i]));
+        QVERIFY(testsupport::writeFile(paths.last(), logs[i]));
+    }
+    m_window->openFiles(paths);
+
+    const vantorel::ui::StatusLine& line = m_window->statusLineWidget();
+    QCOMPARE(m_window->statusLine(), statusLine.replace(u'@', m_dir->path()));
+    const bool clean = statusLine == paths.front();
+    QCOMPARE(line.outcome(), clean ? vantorel::ui::StatusLine::Outcome::Success
+                                   : vantorel::ui::StatusLine::Outcome::Failure);
+    QStringList headings;
+    const QStringList toolTipLines = line.toolTip().split(u'\n');
+    for (const QString& text : toolTipLines) {
+        if (!text.startsWith(u' ')) {
+            headings.append(text);
+        }
+    }
+    QCOMPARE(headings.size(), toolTipHeadings.size());
+    for (qsizetype i = 0; i < headings.size(); ++i) {
+        QVERIFY2(headings[i].startsWith(toolTipHeadings[i].replace(u'@', m_dir->path())),
+                 qPrintable(headings[i]));
+    }
+    if (!clean) {
+        QVERIFY(toolTipLines.contains(u"  0 empty frames"_s));
     }
 }
 
