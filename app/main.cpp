@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program: the main window, and the KISS logs named on the command
 // line read as one selection once the event loop runs.
 
+#include "export/temporary_files.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -8,6 +10,9 @@
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
+    // Ended by a signal while it writes a CSV, TLM or snapshot file, the
+    // program leaves no temporary file beside it.
+    vantorel::exports::TemporaryFiles::removeOnSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantorel"));
 

@@ -1,14 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any byte string read as a KISS log through the reader,
 // the decoder and the hex dump.
 //
 // Besides the sanitizers' checks, every hex-dump line is compared with the one
 // a plain byte-at-a-time unframer gives, so the reader's block scanning can
 // never drift from the framing rules, and the decoder must show the counts
-// once per data frame.
+// once per data frame. The reading report must stay within what the bytes
+// allow.
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
 #include "core/telemetry_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -158,6 +161,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          store.count(ChannelGroup::Status)};
     if (listener.filesFinished != 1 || !listener.slotsInOrder || !everyRecordReported ||
         listener.lines != referenceLines(log)) {
+        std::abort();
+    }
+
+    // The reading report stays within what the bytes allow.
+    const vantorel::core::ReadingReport& report = reader.report();
+    const auto fends = static_cast<std::int64_t>(std::count(log.begin(), log.end(), 0xC0));
+    const auto fescs = static_cast<std::int64_t>(std::count(log.begin(), log.end(), 0xDB));
+    const auto dataFrames = static_cast<std::int64_t>(listener.lines.size());
+    const bool endsInFrame = size > 0 && data[size - 1] != 0xC0;
+    if (report.bytes != static_cast<std::int64_t>(size) ||
+        report.bytesOutsideFrames > report.bytes || report.frames > fends ||
+        report.badEscapes > fescs || report.framesCutOff > (endsInFrame ? 1 : 0) ||
+        report.emptyFrames + report.unknownPacketTypes > dataFrames ||
+        report.framesTooLong > report.frames || report.droppedAtCapacity != 0) {
         std::abort();
     }
     return 0;
