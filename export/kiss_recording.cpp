@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "kiss_recording.h"
+
+#include "core/kiss_encoder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+
+namespace vantorel::exports {
+namespace {
+
+namespace chrono = std::chrono;
+namespace kiss = core::kiss;
+
+void appendDigits(std::string& out, long long value, int width) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+        value /= 10;
+    } while (value > 0 || static_cast<int>(digits.size()) < width);
+    out += digits;
+}
+
+struct CivilTime {
+    chrono::year_month_day date;
+    chrono::hh_mm_ss<chrono::seconds> clock;
+};
+
+CivilTime civilTime(chrono::system_clock::time_point time) {
+    const auto second = chrono::floor<chrono::seconds>(time);
+    const auto day = chrono::floor<chrono::days>(second);
+    return {chrono::year_month_day{day}, chrono::hh_mm_ss{second - day}};
+}
+
+// Syncing the directory makes the new file's name itself durable. Some file
+// systems refuse to sync a directory; the recording goes on all the same.
+void syncDirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+std::string stationTimestampText(chrono::system_clock::time_point time) {
+    const CivilTime civil = civilTime(time);
+    std::string text;
+    appendDigits(text, static_cast<int>(civil.date.year()), 4);
+    text += '-';
+    appendDigits(text, static_cast<unsigned>(civil.date.month()), 2);
+    text += '-';
+    appendDigits(text, static_cast<unsigned>(civil.date.day()), 2);
+    text += ' ';
+    appendDigits(text, civil.clock.hours().count(), 2);
+    text += ':';
+    appendDigits(text, civil.clock.minutes().count(), 2);
+    text += ':';
+    appendDigits(text, civil.clock.seconds().count(), 2);
+    text += " UTC";
+    return text;
+}
+
+std::string recordingFileName(chrono::system_clock::time_point time) {
+    const CivilTime civil = civilTime(time);
+    std::string name = "vantorel-";
+    appendDigits(name, static_cast<int>(civil.date.year()), 4);
+    appendDigits(name, static_cast<unsigned>(civil.date.month()), 2);
+    appendDigits(name, static_cast<unsigned>(civil.date.day()), 2);
+    name += '-';
+    appendDigits(name, civil.clock.hours().count(), 2);
+    appendDigits(name, civil.clock.minutes().count(), 2);
+    appendDigits(name, civil.clock.seconds().count(), 2);
+    name += ".kss";
+    return name;
+}
+
+KissRecording::KissRecording(Clock clock)
+    : m_clock(std::move(clock)) {
+}
+
+KissRecording::~KissRecording() {
+    close();
+}
+
+bool KissRecording::open(const std::string& path) {
+    if (isOpen()) {
+        close();
+    }
+    m_path = path;
+    m_errorString.clear();
+    m_stampedSecond = chrono::seconds{-1};
+    m_tncSendsTimestamps = false;
+    m_stationStamp.clear();
+    if (path.empty()) {
+        fail(ENOENT);
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        fail(errno);
+        return false;
+    }
+    m_fd = fd;
+    syncDirectoryOf(path);
+    m_lastSync = m_clock();
+    m_unsynced = false;
+    return true;
+}
+
+bool KissRecording::record(std::span<const std::uint8_t> frame) {
+    m_stationStamp.clear();
+    if (!isOpen() || failed()) {
+        return false;
+    }
+    const auto now = m_clock();
+    const bool timestampFrame = !frame.empty() && frame.front() == kiss::TimestampCommand;
+    m_tncSendsTimestamps = m_tncSendsTimestamps || timestampFrame;
+
+    m_pending.clear();
+    const auto second = chrono::floor<chrono::seconds>(now).time_since_epoch();
+    if (!timestampFrame && !m_tncSendsTimestamps && second != m_stampedSecond) {
+        m_stampedSecond = second;
+        const std::string text = stationTimestampText(now);
+        m_stationStamp.reserve(text.size() + 1);
+        m_stationStamp.push_back(kiss::TimestampCommand);
+        m_stationStamp.insert(m_stationStamp.end(), text.begin(), text.end());
+        core::appendKissFrame(m_pending, kiss::TimestampCommand, text);
+    }
+    m_pending += static_cast<char>(kiss::Fend);
+    core::appendKissEscaped(
+        m_pending, std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+    m_pending += static_cast<char>(kiss::Fend);
+    if (!writeAll(m_pending)) {
+        return false;
+    }
+    m_unsynced = true;
+    return syncIfDue();
+}
+
+bool KissRecording::syncIfDue() {
+    if (!isOpen() || failed() || !m_unsynced) {
+        return !failed();
+    }
+    const auto now = m_clock();
+    // A clock set back counts as due, so a step of the system time never stops the syncs.
+    if (now - m_lastSync >= chrono::seconds{1} || now < m_lastSync) {
+        return sync();
+    }
+    return true;
+}
+
+bool KissRecording::close() {
+    if (!isOpen()) {
+        return !failed();
+    }
+    if (m_unsynced && !failed()) {
+        sync();
+    }
+    if (::close(m_fd) != 0 && !failed()) {
+        fail(errno);
+    }
+    m_fd = -1;
+    return !failed();
+}
+
+bool KissRecording::writeAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool KissRecording::sync() {
+    if (::fdatasync(m_fd) != 0) {
+        fail(errno);
+        return false;
+    }
+    m_lastSync = m_clock();
+    m_unsynced = false;
+    return true;
+}
+
+void KissRecording::fail(int errorNumber) {
+    if (m_errorString.empty()) {
+        m_errorString = std::generic_category().message(errorNumber);
+    }
+}
+
+} // namespace vantorel::exports

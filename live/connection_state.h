@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where a live reception stands, as a plain value, and the one text that shows
+// it to the operator (the window's status line, the decoder's stderr):
+//
+//   connecting to localhost:8001
+//   connected to localhost:8001 since 2026-12-13 04:10:00 UTC with 12 frames
+//   lost localhost:8001 at 2026-12-13 04:12:30 UTC: connection refused — retrying in 4 s
+//   cannot reach nosuch.example:8001: host name not found — retrying in 1 s
+//
+// Times are UTC, as the station's timestamp frames are.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace vantorel::live {
+
+struct ConnectionState {
+    enum class Phase {
+        Idle,       // not started
+        Connecting, // an attempt is under way
+        Connected,  // bytes may arrive
+        Waiting,    // the last attempt failed or the connection ended; retrying later
+        Stopped     // stopped by the user; no more attempts
+    };
+
+    Phase phase = Phase::Idle;
+    // The TNC as the user named it: "localhost:8001", "/dev/ttyUSB0 at 9600 Bd".
+    QString source;
+    // When the current connection came up (Connected).
+    QDateTime connectedSince;
+    // When the last connection that was up ended; kept while retrying, cleared
+    // when a connection comes up again.
+    QDateTime lostAt;
+    // Frames received over the current connection.
+    qint64 frames = 0;
+    // Why the last attempt failed or the connection ended (Waiting).
+    QString reason;
+    // The wait before the next attempt (Waiting).
+    int retryInSeconds = 0;
+};
+
+// The state in one line, as in the examples above.
+QString describeConnection(const ConnectionState& state);
+
+// "2026-12-13 04:10:00 UTC".
+QString utcText(const QDateTime& time);
+
+} // namespace vantorel::live

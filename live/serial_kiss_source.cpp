@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "serial_kiss_source.h"
+
+#include <QSignalBlocker>
+
+#include <utility>
+
+namespace vantorel::live {
+namespace {
+
+QString reasonFor(QSerialPort::SerialPortError error, const QString& systemText) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("no such device (is the TNC plugged in?)");
+    case QSerialPort::PermissionError:
+        return u"no access: the device is in use by another program or its permissions do "
+               u"not allow it (" +
+               systemText + u')';
+    case QSerialPort::ResourceError:
+        return QStringLiteral("the device went away (unplugged?)");
+    default:
+        return systemText;
+    }
+}
+
+} // namespace
+
+SerialKissSource::SerialKissSource(SerialEndpoint endpoint, QObject* parent)
+    : KissSource(endpoint.displayName(), parent)
+    , m_endpoint(std::move(endpoint)) {
+    connect(&m_port, &QSerialPort::readyRead, this, [this] { deliver(m_port.readAll()); });
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialKissSource::portFailed);
+}
+
+SerialKissSource::~SerialKissSource() {
+    disconnect(&m_port, nullptr, this, nullptr);
+    m_port.close();
+}
+
+void SerialKissSource::openConnection() {
+    m_port.setPortName(m_endpoint.device);
+    m_port.setBaudRate(m_endpoint.baudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    // The open's own failure is reported below, not through errorOccurred.
+    const QSignalBlocker blocker(m_port);
+    if (m_port.open(QIODevice::ReadOnly)) {
+        connectionOpened();
+    } else {
+        attemptFailed(reasonFor(m_port.error(), m_port.errorString()));
+    }
+}
+
+void SerialKissSource::closeConnection() {
+    if (m_port.isOpen()) {
+        deliver(m_port.readAll());
+    }
+    const QSignalBlocker blocker(m_port);
+    m_port.close();
+    m_port.clearError();
+}
+
+void SerialKissSource::portFailed(QSerialPort::SerialPortError error) {
+    if (error == QSerialPort::NoError || state().phase != ConnectionState::Phase::Connected) {
+        return;
+    }
+    // Timeouts concern blocking calls, which this source does not make.
+    if (error == QSerialPort::TimeoutError) {
+        return;
+    }
+    const QString reason = reasonFor(error, m_port.errorString());
+    deliver(m_port.readAll());
+    connectionEnded(reason);
+}
+
+} // namespace vantorel::live

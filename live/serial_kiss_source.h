@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A serial KISS TNC: a hardware TNC on a serial or USB serial port, at the
+// given baud rate, 8 data bits, no parity, 1 stop bit, no flow control.
+//
+// A device that is missing (an adapter not plugged in yet) or busy (held by
+// another program) is tried again as a refused TCP connection is; an adapter
+// pulled out during the pass ends the connection.
+#pragma once
+
+#include "live/kiss_source.h"
+#include "live/source_spec.h"
+
+#include <QSerialPort>
+
+namespace vantorel::live {
+
+class SerialKissSource final : public KissSource {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SerialKissSource)
+
+public:
+    explicit SerialKissSource(SerialEndpoint endpoint, QObject* parent = nullptr);
+    ~SerialKissSource() override;
+
+    const SerialEndpoint& endpoint() const { return m_endpoint; }
+
+protected:
+    void openConnection() override;
+    void closeConnection() override;
+
+private:
+    void portFailed(QSerialPort::SerialPortError error);
+
+    SerialEndpoint m_endpoint;
+    QSerialPort m_port;
+};
+
+} // namespace vantorel::live

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tcp_kiss_source.h"
+
+#include <QSignalBlocker>
+
+#include <utility>
+
+namespace vantorel::live {
+namespace {
+
+QString reasonFor(QAbstractSocket::SocketError error, const QString& systemText) {
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("host name not found");
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("connection refused (is the TNC's KISS server running?)");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("the TNC closed the connection");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("no answer");
+    case QAbstractSocket::NetworkError:
+        return u"network error: " + systemText;
+    default:
+        return systemText;
+    }
+}
+
+} // namespace
+
+TcpKissSource::TcpKissSource(TcpEndpoint endpoint, QObject* parent)
+    : KissSource(endpoint.displayName(), parent)
+    , m_endpoint(std::move(endpoint)) {
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        attemptFailed(u"no answer within " + QString::number(ConnectTimeout.count()) + u" s");
+    });
+    connect(&m_socket, &QTcpSocket::connected, this, [this] {
+        m_connectTimer.stop();
+        // A TNC that vanishes without closing (power cut, cable pulled) is
+        // noticed by the system's keepalive instead of never.
+        m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        connectionOpened();
+    });
+    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { deliver(m_socket.readAll()); });
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpKissSource::socketFailed);
+    connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+        deliver(m_socket.readAll());
+        connectionEnded(QStringLiteral("the TNC closed the connection"));
+    });
+}
+
+TcpKissSource::~TcpKissSource() {
+    // The socket is destroyed after this object's handlers are gone.
+    disconnect(&m_socket, nullptr, this, nullptr);
+    m_socket.abort();
+}
+
+void TcpKissSource::openConnection() {
+    m_connectTimer.start(ConnectTimeout);
+    m_socket.connectToHost(m_endpoint.host, m_endpoint.port, QIODevice::ReadOnly);
+}
+
+void TcpKissSource::closeConnection() {
+    m_connectTimer.stop();
+    deliver(m_socket.readAll());
+    const QSignalBlocker blocker(m_socket);
+    m_socket.abort();
+}
+
+void TcpKissSource::socketFailed(QAbstractSocket::SocketError error) {
+    const QString reason = reasonFor(error, m_socket.errorString());
+    if (state().phase == ConnectionState::Phase::Connecting) {
+        attemptFailed(reason);
+    } else {
+        deliver(m_socket.readAll());
+        connectionEnded(reason);
+    }
+}
+
+} // namespace vantorel::live

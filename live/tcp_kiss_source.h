@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// KISS over TCP, as a client: the way Direwolf (port 8001 by default) and
+// gr-satellites serve received frames.
+#pragma once
+
+#include "live/kiss_source.h"
+#include "live/source_spec.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace vantorel::live {
+
+class TcpKissSource final : public KissSource {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TcpKissSource)
+
+public:
+    // An attempt that gets no answer in this time counts as failed, rather
+    // than waiting for the system's own limit of minutes.
+    static constexpr std::chrono::seconds ConnectTimeout{10};
+
+    explicit TcpKissSource(TcpEndpoint endpoint, QObject* parent = nullptr);
+    ~TcpKissSource() override;
+
+    const TcpEndpoint& endpoint() const { return m_endpoint; }
+
+protected:
+    void openConnection() override;
+    void closeConnection() override;
+
+private:
+    void socketFailed(QAbstractSocket::SocketError error);
+
+    TcpEndpoint m_endpoint;
+    QTcpSocket m_socket;
+    QTimer m_connectTimer;
+};
+
+} // namespace vantorel::live
