@@ -25,7 +25,7 @@ struct ConnectionState {
     };
 
     Phase phase = Phase::Idle;
-    // The TNC as the user named it: "localhost:8001", "/dev/ttyUSB0 at 9600 Bd".
+    // The TNC as the user named it: "localhost:8001", "/dev/ttyUSB0 (9600 Bd)".
     QString source;
     // When the current connection came up (Connected).
     QDateTime connectedSince;

@@ -16,7 +16,9 @@ QString reasonFor(QSerialPort::SerialPortError error, const QString& systemText)
         return u"no access: the device is in use by another program or its permissions do "
                u"not allow it (" +
                systemText + u')';
+    // A device that goes away shows as either, with a system text of no use.
     case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
         return QStringLiteral("the device went away (unplugged?)");
     default:
         return systemText;

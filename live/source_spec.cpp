@@ -38,7 +38,7 @@ QString TcpEndpoint::displayName() const {
 }
 
 QString SerialEndpoint::displayName() const {
-    return device + u" at " + QString::number(baudRate) + u" Bd";
+    return device + u" (" + QString::number(baudRate) + u" Bd)";
 }
 
 std::optional<TcpEndpoint> parseTcpEndpoint(QStringView text, QString* errorString) {
@@ -71,7 +71,7 @@ std::optional<TcpEndpoint> parseTcpEndpoint(QStringView text, QString* errorStri
         }
         host = text.left(colon);
         port = text.mid(colon + 1);
-        if (host.contains(u':')) {
+        if (host.contains(u':') && !host.contains(u'/')) {
             return fail<Result>(errorString, u"an IPv6 address goes in brackets, as in "
                                              u"[::1]:8001, not " +
                                                  quoted(text));

@@ -33,7 +33,7 @@ struct SerialEndpoint {
     QString device;
     qint32 baudRate = DefaultBaudRate;
 
-    // "/dev/ttyUSB0 at 9600 Bd".
+    // "/dev/ttyUSB0 (9600 Bd)".
     QString displayName() const;
 };
 
