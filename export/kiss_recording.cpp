@@ -135,6 +135,11 @@ bool KissRecording::record(std::span<const std::uint8_t> frame) {
         core::appendKissFrame(m_pending, kiss::TimestampCommand, text);
     }
     m_pending += static_cast<char>(kiss::Fend);
+    if (frame.empty()) {
+        // Two FENDs alone are no frame to the reader; a lone FESC is a frame of
+        // no positions, which is what the TNC sent.
+        m_pending += static_cast<char>(kiss::Fesc);
+    }
     core::appendKissEscaped(
         m_pending, std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
     m_pending += static_cast<char>(kiss::Fend);

@@ -204,8 +204,8 @@ void TestKissRecording::framesOnDisk_data() {
         << QByteArray("\x00\xDB\xDC", 3) << QByteArray("\xC0\x00\xDB\xDD\xDC\xC0", 6);
     QTest::newRow("FEND as the command byte")
         << QByteArray("\xC0\x05", 2) << QByteArray("\xC0\xDB\xDC\x05\xC0", 5);
-    // Three FENDs in a row give a frame of no bytes; it reads back the same.
-    QTest::newRow("no bytes at all") << QByteArray() << QByteArray("\xC0\xC0", 2);
+    // The frame the reader makes of a lone FESC between FENDs.
+    QTest::newRow("no bytes at all") << QByteArray() << QByteArray("\xC0\xDB\xC0", 3);
 }
 
 void TestKissRecording::framesOnDisk() {
@@ -223,7 +223,8 @@ void TestKissRecording::framesOnDisk() {
 
 void TestKissRecording::everyByteValueReadsBack() {
     // Every byte value in the information field, in frames short enough for
-    // the reader to keep whole, and every value once as the command byte.
+    // the reader to keep whole, a frame of no bytes, and every value once as
+    // the command byte.
     Session session;
     QByteArrayList expected;
     for (int first = 0; first < 256; first += 64) {
@@ -234,6 +235,8 @@ void TestKissRecording::everyByteValueReadsBack() {
         QVERIFY(session.record(dataFrame(information)));
         expected += line("2026-12-13 04:10:00 UTC", information);
     }
+    QVERIFY(session.record({}));
+    expected += "2026-12-13 04:10:00 UTC | 1 | ";
     int timestampFrames = 0;
     for (int command = 0; command < 256; ++command) {
         QByteArray frame = dataFrame("\xB9\x01");
