@@ -5,10 +5,11 @@
 // Each frame is written FEND, its bytes with FEND as FESC TFEND and FESC as
 // FESC TFESC, FEND; the frame's first byte is its KISS command byte. A frame of
 // no bytes at all (the reader makes one of a lone FESC) is written FEND FESC
-// FEND, the one form the reader reads back as such a frame. A TNC
-// that sends no timestamp frames of its own gets the station's: before the
-// first data frame of each new second of the clock, a timestamp frame (command
-// 9) with the text "YYYY-MM-DD HH:MM:SS UTC". Once the TNC has sent a
+// FEND, the one form the reader reads back as such a frame.
+//
+// A TNC that sends no timestamp frames of its own gets the station's: before
+// the first data frame of each new second of the clock, a timestamp frame
+// (command 9) with the text "YYYY-MM-DD HH:MM:SS UTC". Once the TNC has sent a
 // timestamp frame (command 9) of its own, its frames alone give the time, and
 // none of the station's are added.
 //
