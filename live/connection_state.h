@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 
 namespace vantorel::live {
@@ -47,3 +48,6 @@ QString describeConnection(const ConnectionState& state);
 QString utcText(const QDateTime& time);
 
 } // namespace vantorel::live
+
+// For queued connections and test tables.
+Q_DECLARE_METATYPE(vantorel::live::ConnectionState)

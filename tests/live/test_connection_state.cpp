@@ -9,8 +9,6 @@ using vantorel::live::ConnectionState;
 using vantorel::live::describeConnection;
 using Phase = ConnectionState::Phase;
 
-Q_DECLARE_METATYPE(ConnectionState)
-
 class TestConnectionState final : public QObject {
     Q_OBJECT
 
