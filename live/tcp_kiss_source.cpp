@@ -32,7 +32,7 @@ TcpKissSource::TcpKissSource(TcpEndpoint endpoint, QObject* parent)
     , m_endpoint(std::move(endpoint)) {
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
-        attemptFailed(u"no answer within " + QString::number(ConnectTimeout.count()) + u" s");
+        attemptFailed(u"no answer within " + QString::number(ConnectTimeoutSeconds) + u" s");
     });
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();
@@ -56,7 +56,7 @@ TcpKissSource::~TcpKissSource() {
 }
 
 void TcpKissSource::openConnection() {
-    m_connectTimer.start(ConnectTimeout);
+    m_connectTimer.start(secondLength() * ConnectTimeoutSeconds);
     m_socket.connectToHost(m_endpoint.host, m_endpoint.port, QIODevice::ReadOnly);
 }
 

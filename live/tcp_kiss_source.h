@@ -16,9 +16,10 @@ class TcpKissSource final : public KissSource {
     Q_DISABLE_COPY_MOVE(TcpKissSource)
 
 public:
-    // An attempt that gets no answer in this time counts as failed, rather
-    // than waiting for the system's own limit of minutes.
-    static constexpr std::chrono::seconds ConnectTimeout{10};
+    // An attempt that gets no answer in this many seconds (of the reconnect
+    // policy's length) counts as failed, rather than waiting for the system's
+    // own limit of minutes.
+    static constexpr int ConnectTimeoutSeconds = 10;
 
     explicit TcpKissSource(TcpEndpoint endpoint, QObject* parent = nullptr);
     ~TcpKissSource() override;

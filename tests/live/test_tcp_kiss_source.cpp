@@ -58,6 +58,7 @@ private slots:
     void receivesAndRidesOutARestart();
     void keepsTryingARefusingServer();
     void namesUnknownHost();
+    void givesUpOnASilentServer();
     void stopEndsTheSession();
 };
 
@@ -164,6 +165,30 @@ void TestTcpKissSource::namesUnknownHost() {
     QCOMPARE(watch.texts.value(1),
              u"cannot reach tnc.invalid:8001: host name not found — retrying in 1 s"_qs);
     QCOMPARE(watch.phases().left(4), QByteArray("CWCW"));
+}
+
+void TestTcpKissSource::givesUpOnASilentServer() {
+    // A server whose queue of connections waiting to be accepted is full: the
+    // system drops further requests unanswered, as a TNC host that has hung.
+    QTcpServer server;
+    server.setListenBacklogSize(0);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    server.pauseAccepting();
+    QTcpSocket queued[2];
+    for (auto& socket : queued) {
+        socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    }
+    QTest::qWait(100);
+
+    TcpKissSource source(TcpEndpoint{QStringLiteral("127.0.0.1"), server.serverPort()});
+    source.setSecondLength(Second);
+    SourceWatch watch(source);
+    source.start();
+    QTRY_VERIFY(watch.waits().size() >= 2);
+    QCOMPARE(watch.phases().first(4), QByteArray("CWCW"));
+    QCOMPARE(watch.texts.value(1), u"cannot reach 127.0.0.1:"_qs +
+                                       QString::number(server.serverPort()) +
+                                       u": no answer within 10 s — retrying in 1 s");
 }
 
 void TestTcpKissSource::stopEndsTheSession() {
