@@ -259,17 +259,18 @@ void TestKissRecording::stationStampsEachNewSecond_data() {
     QTest::addColumn<QList<double>>("arrivals");
     QTest::addColumn<QStringList>("stamps");
     QTest::newRow("all in one second")
-        << QList<double>{0.0, 0.3, 0.999} << QStringList{u"2026-12-13 04:10:00 UTC"_qs};
+        << QList<double>{0.0, 0.3, 0.999} << QStringList{QStringLiteral("2026-12-13 04:10:00 UTC")};
     QTest::newRow("each new second, gaps skipped")
         << QList<double>{0.2, 1.0, 1.5, 4.9}
-        << QStringList{u"2026-12-13 04:10:00 UTC"_qs, u"2026-12-13 04:10:01 UTC"_qs,
-                       u"2026-12-13 04:10:04 UTC"_qs};
-    QTest::newRow("clock set back")
-        << QList<double>{5.0, 2.0, 2.5}
-        << QStringList{u"2026-12-13 04:10:05 UTC"_qs, u"2026-12-13 04:10:02 UTC"_qs};
-    QTest::newRow("past midnight")
-        << QList<double>{71399.5, 71400.25}
-        << QStringList{u"2026-12-13 23:59:59 UTC"_qs, u"2026-12-14 00:00:00 UTC"_qs};
+        << QStringList{QStringLiteral("2026-12-13 04:10:00 UTC"),
+                       QStringLiteral("2026-12-13 04:10:01 UTC"),
+                       QStringLiteral("2026-12-13 04:10:04 UTC")};
+    QTest::newRow("clock set back") << QList<double>{5.0, 2.0, 2.5}
+                                    << QStringList{QStringLiteral("2026-12-13 04:10:05 UTC"),
+                                                   QStringLiteral("2026-12-13 04:10:02 UTC")};
+    QTest::newRow("past midnight") << QList<double>{71399.5, 71400.25}
+                                   << QStringList{QStringLiteral("2026-12-13 23:59:59 UTC"),
+                                                  QStringLiteral("2026-12-14 00:00:00 UTC")};
 }
 
 void TestKissRecording::stationStampsEachNewSecond() {

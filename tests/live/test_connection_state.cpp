@@ -50,16 +50,18 @@ void TestConnectionState::texts_data() {
         << state(Phase::Connected, 123456)
         << "connected to localhost:8001 since 2026-12-13 04:10:00 UTC with 123456 frames";
     QTest::newRow("lost")
-        << state(Phase::Waiting, 0, u"the TNC closed the connection"_qs, 1, lost)
-        << u"lost localhost:8001 at 2026-12-13 04:12:30 UTC: the TNC closed the connection — "
-           u"retrying in 1 s"_qs;
+        << state(Phase::Waiting, 0, QStringLiteral("the TNC closed the connection"), 1, lost)
+        << QStringLiteral(
+               "lost localhost:8001 at 2026-12-13 04:12:30 UTC: the TNC closed the connection — "
+               "retrying in 1 s");
     QTest::newRow("still lost, refused")
-        << state(Phase::Waiting, 0, u"connection refused"_qs, 8, lost)
-        << u"lost localhost:8001 at 2026-12-13 04:12:30 UTC: connection refused — retrying "
-           u"in 8 s"_qs;
+        << state(Phase::Waiting, 0, QStringLiteral("connection refused"), 8, lost)
+        << QStringLiteral(
+               "lost localhost:8001 at 2026-12-13 04:12:30 UTC: connection refused — retrying "
+               "in 8 s");
     QTest::newRow("never reached")
-        << state(Phase::Waiting, 0, u"host name not found"_qs, 30)
-        << u"cannot reach localhost:8001: host name not found — retrying in 30 s"_qs;
+        << state(Phase::Waiting, 0, QStringLiteral("host name not found"), 30)
+        << QStringLiteral("cannot reach localhost:8001: host name not found — retrying in 30 s");
     QTest::newRow("stopped") << state(Phase::Stopped) << "stopped receiving from localhost:8001";
 }
 

@@ -136,7 +136,7 @@ void TestDirewolfTnc::passGoesThrough() {
 
     // The TNC's end of input ends its connection.
     QTRY_COMPARE(watch.lost.size(), 1);
-    QCOMPARE(watch.lost.value(0), u"the TNC closed the connection"_qs);
+    QCOMPARE(watch.lost.value(0), QStringLiteral("the TNC closed the connection"));
 }
 
 void TestDirewolfTnc::restartBetweenHalvesLosesNothing() {

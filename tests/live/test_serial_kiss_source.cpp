@@ -88,8 +88,8 @@ void TestSerialKissSource::receivesUntilUnplugged() {
     SourceWatch watch(source);
     source.start();
     QCOMPARE(source.state().phase, Phase::Connected);
-    QVERIFY(
-        watch.texts.last().startsWith(u"connected to "_qs + tnc.path() + u" (38400 Bd) since "));
+    QVERIFY(watch.texts.last().startsWith(QStringLiteral("connected to ") + tnc.path() +
+                                          u" (38400 Bd) since "));
     tnc.closeSlave();
 
     // Every byte value, FEND and FESC among them, passes the line unchanged.
@@ -104,10 +104,11 @@ void TestSerialKissSource::receivesUntilUnplugged() {
 
     tnc.closeMaster();
     QTRY_COMPARE(watch.lost.size(), 1);
-    QCOMPARE(watch.lost.value(0), u"the device went away (unplugged?)"_qs);
+    QCOMPARE(watch.lost.value(0), QStringLiteral("the device went away (unplugged?)"));
     QCOMPARE(watch.bytes, sent);
     QCOMPARE(source.state().retryInSeconds, 1);
-    QVERIFY(watch.texts.last().startsWith(u"lost "_qs + tnc.path() + u" (38400 Bd) at "));
+    QVERIFY(
+        watch.texts.last().startsWith(QStringLiteral("lost ") + tnc.path() + u" (38400 Bd) at "));
     // Gone for good: the retries find no device, and keep coming.
     QTRY_VERIFY(watch.waits().size() >= 3);
     QCOMPARE(watch.waits().first(3), (QList<int>{1, 2, 4}));
@@ -121,9 +122,10 @@ void TestSerialKissSource::missingDevice() {
     SourceWatch watch(source);
     source.start();
     QTRY_VERIFY(watch.waits().size() >= 3);
-    QCOMPARE(watch.texts.value(1),
-             u"cannot reach /dev/ttyVantorelMissing (9600 Bd): no such device (is the TNC "
-             u"plugged in?) — retrying in 1 s"_qs);
+    QCOMPARE(
+        watch.texts.value(1),
+        QStringLiteral("cannot reach /dev/ttyVantorelMissing (9600 Bd): no such device (is the TNC "
+                       "plugged in?) — retrying in 1 s"));
     QCOMPARE(watch.waits().first(3), (QList<int>{1, 2, 4}));
     QVERIFY(watch.lost.isEmpty());
 }

@@ -41,43 +41,54 @@ void TestSourceSpec::tcp_data() {
 
     const QString expected = QStringLiteral("expected HOST:PORT, for example localhost:8001");
     QTest::newRow("empty") << ""
-                           << "" << 0 << "" << u"no TNC address given: "_qs + expected;
+                           << "" << 0 << "" << QStringLiteral("no TNC address given: ") + expected;
     QTest::newRow("no port") << "localhost"
-                             << "" << 0 << "" << u"no port in \"localhost\": "_qs + expected;
+                             << "" << 0 << ""
+                             << QStringLiteral("no port in \"localhost\": ") + expected;
     QTest::newRow("empty port") << "localhost:"
                                 << "" << 0 << ""
-                                << u"the port must be a number from 1 to 65535, not \"\""_qs;
+                                << QStringLiteral(
+                                       "the port must be a number from 1 to 65535, not \"\"");
     QTest::newRow("port 0") << "localhost:0"
                             << "" << 0 << ""
-                            << u"the port must be a number from 1 to 65535, not \"0\""_qs;
+                            << QStringLiteral(
+                                   "the port must be a number from 1 to 65535, not \"0\"");
     QTest::newRow("port too high")
         << "localhost:65536"
-        << "" << 0 << "" << u"the port must be a number from 1 to 65535, not \"65536\""_qs;
+        << "" << 0 << ""
+        << QStringLiteral("the port must be a number from 1 to 65535, not \"65536\"");
     QTest::newRow("port with sign")
         << "localhost:+80"
-        << "" << 0 << "" << u"the port must be a number from 1 to 65535, not \"+80\""_qs;
+        << "" << 0 << ""
+        << QStringLiteral("the port must be a number from 1 to 65535, not \"+80\"");
     QTest::newRow("port a name") << "localhost:kiss"
                                  << "" << 0 << ""
-                                 << u"the port must be a number from 1 to 65535, not \"kiss\""_qs;
+                                 << QStringLiteral(
+                                        "the port must be a number from 1 to 65535, not \"kiss\"");
     QTest::newRow("no host") << ":8001"
-                             << "" << 0 << "" << u"no host in \":8001\": "_qs + expected;
+                             << "" << 0 << ""
+                             << QStringLiteral("no host in \":8001\": ") + expected;
     QTest::newRow("bare IPv6") << "::1:8001"
                                << "" << 0 << ""
-                               << u"an IPv6 address goes in brackets, as in [::1]:8001, not "
-                                  u"\"::1:8001\""_qs;
+                               << QStringLiteral(
+                                      "an IPv6 address goes in brackets, as in [::1]:8001, not "
+                                      "\"::1:8001\"");
     QTest::newRow("unclosed bracket")
         << "[::1:8001"
-        << "" << 0 << "" << u"no \"]\" after the IPv6 address in \"[::1:8001\""_qs;
+        << "" << 0 << "" << QStringLiteral("no \"]\" after the IPv6 address in \"[::1:8001\"");
     QTest::newRow("bracket without port")
         << "[::1]"
-        << "" << 0 << "" << u"no port after the IPv6 address in \"[::1]\": "_qs + expected;
-    QTest::newRow("empty brackets") << "[]:8001"
-                                    << "" << 0 << "" << u"no host in \"[]:8001\": "_qs + expected;
+        << "" << 0 << ""
+        << QStringLiteral("no port after the IPv6 address in \"[::1]\": ") + expected;
+    QTest::newRow("empty brackets")
+        << "[]:8001"
+        << "" << 0 << "" << QStringLiteral("no host in \"[]:8001\": ") + expected;
     QTest::newRow("blank in host")
         << "tnc host:8001"
-        << "" << 0 << "" << u"\"tnc host\" is no host name or address"_qs;
+        << "" << 0 << "" << QStringLiteral("\"tnc host\" is no host name or address");
     QTest::newRow("URL") << "tcp://tnc:8001"
-                         << "" << 0 << "" << u"\"tcp://tnc\" is no host name or address"_qs;
+                         << "" << 0 << ""
+                         << QStringLiteral("\"tcp://tnc\" is no host name or address");
 }
 
 void TestSourceSpec::tcp() {
@@ -120,24 +131,28 @@ void TestSourceSpec::serial_data() {
 
     QTest::newRow("empty") << ""
                            << "" << 0
-                           << u"no serial device given: expected DEVICE[:BAUD], for example "
-                              u"/dev/ttyUSB0:9600"_qs;
+                           << QStringLiteral(
+                                  "no serial device given: expected DEVICE[:BAUD], for example "
+                                  "/dev/ttyUSB0:9600");
     QTest::newRow("no device") << ":9600"
                                << "" << 0
-                               << u"no device in \":9600\": expected DEVICE[:BAUD], for "
-                                  u"example /dev/ttyUSB0:9600"_qs;
+                               << QStringLiteral(
+                                      "no device in \":9600\": expected DEVICE[:BAUD], for "
+                                      "example /dev/ttyUSB0:9600");
     QTest::newRow("empty baud rate")
         << "/dev/ttyUSB0:"
-        << "" << 0 << u"the baud rate must be a positive whole number, not \"\""_qs;
+        << "" << 0 << QStringLiteral("the baud rate must be a positive whole number, not \"\"");
     QTest::newRow("baud rate a word")
         << "/dev/ttyUSB0:fast"
-        << "" << 0 << u"the baud rate must be a positive whole number, not \"fast\""_qs;
+        << "" << 0 << QStringLiteral("the baud rate must be a positive whole number, not \"fast\"");
     QTest::newRow("baud rate 0") << "/dev/ttyUSB0:0"
                                  << "" << 0
-                                 << u"the baud rate must be a positive whole number, not \"0\""_qs;
+                                 << QStringLiteral(
+                                        "the baud rate must be a positive whole number, not \"0\"");
     QTest::newRow("baud rate too large")
         << "/dev/ttyUSB0:99999999999"
-        << "" << 0 << u"the baud rate must be a positive whole number, not \"99999999999\""_qs;
+        << "" << 0
+        << QStringLiteral("the baud rate must be a positive whole number, not \"99999999999\"");
 }
 
 void TestSourceSpec::serial() {

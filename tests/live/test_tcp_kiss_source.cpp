@@ -75,10 +75,11 @@ void TestTcpKissSource::receivesAndRidesOutARestart() {
     QPointer<QTcpSocket> client = acceptClient(server);
     QVERIFY(client);
     QTRY_COMPARE(source.state().phase, Phase::Connected);
-    const QString name = u"127.0.0.1:"_qs + QString::number(port);
-    QVERIFY(QRegularExpression(u"^connected to "_qs + QRegularExpression::escape(name) +
-                               u" since \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC with 0 "
-                               u"frames$"_qs)
+    const QString name = QStringLiteral("127.0.0.1:") + QString::number(port);
+    QVERIFY(QRegularExpression(
+                QStringLiteral("^connected to ") + QRegularExpression::escape(name) +
+                QStringLiteral(" since \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC with 0 "
+                               "frames$"))
                 .match(watch.texts.last())
                 .hasMatch());
 
@@ -101,17 +102,17 @@ void TestTcpKissSource::receivesAndRidesOutARestart() {
     QTRY_COMPARE(watch.lost.size(), 1);
     QCOMPARE(watch.bytes, sent);
     QCOMPARE(watch.bytesAtLoss.value(0), sent.size());
-    QCOMPARE(watch.lost.value(0), u"the TNC closed the connection"_qs);
+    QCOMPARE(watch.lost.value(0), QStringLiteral("the TNC closed the connection"));
     QCOMPARE(source.state().retryInSeconds, 1);
     QVERIFY(source.state().lostAt.isValid());
-    QVERIFY(watch.texts.last().startsWith(u"lost "_qs + name + u" at "));
+    QVERIFY(watch.texts.last().startsWith(QStringLiteral("lost ") + name + u" at "));
     QVERIFY(watch.texts.last().endsWith(u": the TNC closed the connection — retrying in 1 s"));
 
     // The first retry finds nobody: the next wait is 2 s, and the text still
     // says when the connection was lost.
     QTRY_COMPARE(watch.waits().size(), 2);
     QCOMPARE(watch.waits(), (QList<int>{1, 2}));
-    QVERIFY(watch.texts.last().startsWith(u"lost "_qs + name + u" at "));
+    QVERIFY(watch.texts.last().startsWith(QStringLiteral("lost ") + name + u" at "));
     QVERIFY(watch.texts.last().endsWith(
         u": connection refused (is the TNC's KISS server running?) — retrying in 2 s"));
 
@@ -144,7 +145,8 @@ void TestTcpKissSource::keepsTryingARefusingServer() {
     source.start();
     QTRY_VERIFY(watch.waits().size() >= 4);
     QCOMPARE(watch.waits().first(4), (QList<int>{1, 2, 4, 8}));
-    QCOMPARE(watch.texts.value(1), u"cannot reach 127.0.0.1:"_qs + QString::number(port) +
+    QCOMPARE(watch.texts.value(1), QStringLiteral("cannot reach 127.0.0.1:") +
+                                       QString::number(port) +
                                        u": connection refused (is the TNC's KISS server "
                                        u"running?) — retrying in 1 s");
     QVERIFY(watch.lost.isEmpty());
@@ -162,8 +164,9 @@ void TestTcpKissSource::namesUnknownHost() {
     SourceWatch watch(source);
     source.start();
     QTRY_VERIFY_WITH_TIMEOUT(watch.count(Phase::Waiting) >= 2, 30000);
-    QCOMPARE(watch.texts.value(1),
-             u"cannot reach tnc.invalid:8001: host name not found — retrying in 1 s"_qs);
+    QCOMPARE(
+        watch.texts.value(1),
+        QStringLiteral("cannot reach tnc.invalid:8001: host name not found — retrying in 1 s"));
     QCOMPARE(watch.phases().left(4), QByteArray("CWCW"));
 }
 
@@ -186,7 +189,7 @@ void TestTcpKissSource::givesUpOnASilentServer() {
     source.start();
     QTRY_VERIFY(watch.waits().size() >= 2);
     QCOMPARE(watch.phases().first(4), QByteArray("CWCW"));
-    QCOMPARE(watch.texts.value(1), u"cannot reach 127.0.0.1:"_qs +
+    QCOMPARE(watch.texts.value(1), QStringLiteral("cannot reach 127.0.0.1:") +
                                        QString::number(server.serverPort()) +
                                        u": no answer within 10 s — retrying in 1 s");
 }
@@ -207,8 +210,8 @@ void TestTcpKissSource::stopEndsTheSession() {
 
     source.stop();
     QCOMPARE(source.state().phase, Phase::Stopped);
-    QCOMPARE(watch.texts.last(),
-             u"stopped receiving from 127.0.0.1:"_qs + QString::number(server.serverPort()));
+    QCOMPARE(watch.texts.last(), QStringLiteral("stopped receiving from 127.0.0.1:") +
+                                     QString::number(server.serverPort()));
     // The server sees the connection end, and no new one comes.
     QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
     QTest::qWait(static_cast<int>((10 * Second).count()));
