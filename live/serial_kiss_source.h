@@ -8,7 +8,7 @@
 #pragma once
 
 #include "live/kiss_source.h"
-#include "live/source_spec.h"
+#include "live/tnc_endpoint.h"
 
 #include <QSerialPort>
 

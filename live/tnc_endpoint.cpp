@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "source_spec.h"
+#include "tnc_endpoint.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // HOST:PORT and DEVICE[:BAUD] as users type them, and the words of the usage
 // error when they are wrong.
-#include "live/source_spec.h"
+#include "live/tnc_endpoint.h"
 
 #include <QTest>
 
@@ -9,7 +9,7 @@ using vantorel::live::parseSerialEndpoint;
 using vantorel::live::parseTcpEndpoint;
 using vantorel::live::SerialEndpoint;
 
-class TestSourceSpec final : public QObject {
+class TestTncEndpoint final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -19,7 +19,7 @@ private slots:
     void serial();
 };
 
-void TestSourceSpec::tcp_data() {
+void TestTncEndpoint::tcp_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
@@ -91,7 +91,7 @@ void TestSourceSpec::tcp_data() {
                          << QStringLiteral("\"tcp://tnc\" is no host name or address");
 }
 
-void TestSourceSpec::tcp() {
+void TestTncEndpoint::tcp() {
     QFETCH(QString, text);
     QFETCH(QString, host);
     QFETCH(int, port);
@@ -110,7 +110,7 @@ void TestSourceSpec::tcp() {
     QCOMPARE(endpoint->displayName(), shown);
 }
 
-void TestSourceSpec::serial_data() {
+void TestTncEndpoint::serial_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("device");
     QTest::addColumn<int>("baudRate");
@@ -155,7 +155,7 @@ void TestSourceSpec::serial_data() {
         << QStringLiteral("the baud rate must be a positive whole number, not \"99999999999\"");
 }
 
-void TestSourceSpec::serial() {
+void TestTncEndpoint::serial() {
     QFETCH(QString, text);
     QFETCH(QString, device);
     QFETCH(int, baudRate);
@@ -173,5 +173,5 @@ void TestSourceSpec::serial() {
     QCOMPARE(endpoint->displayName(), device + u" (" + QString::number(baudRate) + u" Bd)");
 }
 
-QTEST_GUILESS_MAIN(TestSourceSpec)
-#include "test_source_spec.moc"
+QTEST_GUILESS_MAIN(TestTncEndpoint)
+#include "test_tnc_endpoint.moc"
