@@ -36,8 +36,10 @@ TcpKissSource::TcpKissSource(TcpEndpoint endpoint, QObject* parent)
     });
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();
-        // A TNC that vanishes without closing (power cut, cable pulled) is
-        // noticed by the system's keepalive instead of never.
+        // A TNC host that vanishes without closing (power cut, cable pulled)
+        // is noticed by the system's keepalive, late (after its idle time, two
+        // hours by default on Linux) but not never. Silence alone proves
+        // nothing: a TNC has nothing to say between passes.
         m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         connectionOpened();
     });
