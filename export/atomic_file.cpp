@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "atomic_file.h"
 
+#include "descriptor_write.h"
 #include "temporary_files.h"
 
 #include <cerrno>
@@ -238,16 +239,9 @@ void AtomicFile::removeTemporaryFile() {
 }
 
 bool AtomicFile::writeOut(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno);
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = writeFully(m_fd, bytes); error != 0) {
+        fail(error);
+        return false;
     }
     return true;
 }

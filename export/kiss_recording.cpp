@@ -2,6 +2,7 @@
 #include "kiss_recording.h"
 
 #include "core/kiss_encoder.h"
+#include "descriptor_write.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -177,16 +178,9 @@ bool KissRecording::close() {
 }
 
 bool KissRecording::writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno);
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = writeFully(m_fd, bytes); error != 0) {
+        fail(error);
+        return false;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
 #include "export/kiss_recording.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_listener.h"
 #include "tools/kiss_log_builder.h"
@@ -16,7 +17,6 @@
 #include <QTimeZone>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <span>
@@ -33,6 +33,8 @@ using vantorel::testsupport::RecordingListener;
 using vantorel::testsupport::writeFile;
 namespace chrono = std::chrono;
 namespace tools = vantorel::tools;
+
+using vantorel::testsupport::FileSizeLimit;
 
 namespace {
 
@@ -114,29 +116,6 @@ struct Session {
 
     bool record(const QByteArray& frame) { return recording.record(bytesOf(frame)); }
     QByteArray log() const { return readFile(path); }
-};
-
-// Lowers the file size limit for the scope, so a write fails with EFBIG as it
-// would on a full disk, even for root.
-class FileSizeLimit final {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_savedHandler)(int) = nullptr;
 };
 
 } // namespace
