@@ -117,7 +117,7 @@ bool KissReader::readKissStream(int fd) {
 
 bool KissReader::readDescriptor(int fd) {
     m_chunk.resize(ChunkSize);
-    startFile();
+    beginStream();
     for (;;) {
         const ssize_t got = ::read(fd, m_chunk.data(), m_chunk.size());
         if (got < 0) {
@@ -132,42 +132,81 @@ bool KissReader::readDescriptor(int fd) {
         if (got == 0) {
             break;
         }
-        if (!consume(m_chunk.data(), m_chunk.data() + got)) {
-            finishReading();
-            return true;
+        if (!feed({m_chunk.data(), static_cast<std::size_t>(got)})) {
+            break;
         }
     }
-    if (m_inFrame && (m_positions > 0 || m_frameHasFesc)) {
-        finishCutOffFrame();
-    }
-    finishReading();
+    endStream();
+    m_listener.fileFinished();
     return true;
 }
 
 void KissReader::readKissBytes(std::span<const std::uint8_t> bytes) {
-    startFile();
-    if (consume(bytes.data(), bytes.data() + bytes.size()) && m_inFrame &&
-        (m_positions > 0 || m_frameHasFesc)) {
-        finishCutOffFrame();
-    }
-    finishReading();
+    beginStream();
+    feed(bytes);
+    endStream();
+    m_listener.fileFinished();
 }
 
-void KissReader::startFile() {
+void KissReader::beginStream() {
     m_wantsHexDumpLines = m_listener.wantsHexDumpLines();
+    m_wantsFrames = m_listener.wantsFrames();
+    m_stopped = false;
     m_inFrame = false;
     m_escape = false;
     m_frameHasFesc = false;
     m_positions = 0;
+    m_longFrameTail.clear();
     m_report = {};
     m_droppedBefore = droppedRecords();
     m_unknownBefore = m_decoder.unknownPacketCount();
     m_notUnknown = 0;
 }
 
-void KissReader::finishReading() {
+bool KissReader::feed(std::span<const std::uint8_t> bytes) {
+    if (m_stopped) {
+        return false;
+    }
+    m_stopped = !consume(bytes.data(), bytes.data() + bytes.size());
+    return !m_stopped;
+}
+
+void KissReader::endStream() {
+    if (!m_stopped && m_inFrame && (m_positions > 0 || m_frameHasFesc)) {
+        finishCutOffFrame();
+    }
+    // The next stream, if fed without beginStream, starts outside frames.
+    m_inFrame = false;
+    m_escape = false;
+    m_frameHasFesc = false;
+    m_positions = 0;
+    m_longFrameTail.clear();
+    completeReport();
+}
+
+void KissReader::applyTimestampFrame(std::span<const std::uint8_t> frame) {
+    if (frame.empty() || frame.front() != kiss::TimestampCommand) {
+        return;
+    }
+    // A frame of its own: the frame in progress, whose hook may be the caller,
+    // stays untouched in m_frame.
+    FrameBuffer stamp;
+    const std::size_t stored = std::min(frame.size(), static_cast<std::size_t>(LastStoredPosition));
+    std::copy_n(frame.begin(), stored, stamp.bytes.begin() + 1);
+    const auto positions = static_cast<std::int64_t>(frame.size());
+    stamp.frameCount = positions + 1;
+    ++m_report.frames;
+    m_report.framesTooLong += positions > LastStoredPosition;
+    readTimestamp(stamp);
+}
+
+void KissReader::completeReport() {
     m_report.droppedAtCapacity = droppedRecords() - m_droppedBefore;
     m_report.unknownPacketTypes = m_decoder.unknownPacketCount() - m_unknownBefore - m_notUnknown;
+}
+
+void KissReader::finishReading() {
+    completeReport();
     m_listener.fileFinished();
 }
 
@@ -246,16 +285,22 @@ const std::uint8_t* KissReader::storeOrdinaryBytes(const std::uint8_t* p, const 
         storeByte(*p++);
     }
     if (m_positions >= LastStoredPosition) {
+        const std::uint8_t* const start = p;
         while (end - p >= 16) {
             __m128i block;
             const unsigned special = specialBytes(p, block);
             if (special != 0) {
-                const int ordinary = std::countr_zero(special);
-                m_positions += ordinary;
-                return p + ordinary;
+                p += std::countr_zero(special);
+                break;
             }
-            m_positions += 16;
             p += 16;
+        }
+        m_positions += p - start;
+        if (m_wantsFrames) {
+            keepLongFrameBytes(start, p);
+        }
+        if (p < end && (*p == kiss::Fend || *p == kiss::Fesc)) {
+            return p;
         }
     }
 #endif
@@ -269,7 +314,28 @@ void KissReader::storeByte(std::uint8_t byte) {
     ++m_positions;
     if (m_positions <= LastStoredPosition) {
         m_frame.bytes[static_cast<std::size_t>(m_positions)] = byte;
+    } else if (m_wantsFrames) {
+        keepLongFrameBytes(&byte, &byte + 1);
     }
+}
+
+void KissReader::keepLongFrameBytes(const std::uint8_t* p, const std::uint8_t* end) {
+    const auto room =
+        static_cast<std::size_t>(MaxFrameSize - LastStoredPosition) - m_longFrameTail.size();
+    m_longFrameTail.insert(m_longFrameTail.end(), p,
+                           p + std::min(room, static_cast<std::size_t>(end - p)));
+}
+
+void KissReader::reportFrame(std::int64_t positions) {
+    if (positions <= LastStoredPosition) {
+        m_listener.frameReceived(std::span<const std::uint8_t>(
+            m_frame.bytes.data() + 1, static_cast<std::size_t>(positions)));
+        return;
+    }
+    m_wholeFrame.assign(m_frame.bytes.begin() + 1, m_frame.bytes.end());
+    m_wholeFrame.insert(m_wholeFrame.end(), m_longFrameTail.begin(), m_longFrameTail.end());
+    m_longFrameTail.clear();
+    m_listener.frameReceived(m_wholeFrame);
 }
 
 bool KissReader::finishFrame() {
@@ -277,6 +343,9 @@ bool KissReader::finishFrame() {
     m_frame.frameCount = positions + 1;
     m_positions = 0;
     m_frameHasFesc = false;
+    if (m_wantsFrames) [[unlikely]] {
+        reportFrame(positions);
+    }
     const std::uint8_t command = m_frame.at(1);
     // Counted before the frame is handed on, so nothing of it has to outlive
     // those calls. One test for the usual data frame: positions 1..255 and
@@ -288,7 +357,7 @@ bool KissReader::finishFrame() {
         countUnusualFrame(positions, command);
     }
     if (command == kiss::TimestampCommand) {
-        readTimestampFrame();
+        readTimestamp(m_frame);
     } else {
         if (m_wantsHexDumpLines) {
             emitHexDumpLine();
@@ -322,9 +391,9 @@ void KissReader::countUnusualFrame(std::int64_t positions, std::uint8_t command)
     m_report.framesTooLong += positions > LastStoredPosition;
 }
 
-void KissReader::readTimestampFrame() {
+void KissReader::readTimestamp(const FrameBuffer& frame) {
     m_linePrefixValid = false;
-    if (auto timestamp = timestampFromFrame(m_frame)) {
+    if (auto timestamp = timestampFromFrame(frame)) {
         m_currentTimestamp = std::move(*timestamp);
         m_listener.showTimestamp(m_currentTimestamp);
     } else {

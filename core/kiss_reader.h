@@ -30,6 +30,11 @@ class TelemetryStore;
 
 class KissReader final {
 public:
+    // A frame handed to the listener's frameReceived is cut after this many
+    // positions, so a frame that never ends holds bounded memory; the reader
+    // itself still counts every position.
+    static constexpr std::int64_t MaxFrameSize = std::int64_t{1} << 20;
+
     KissReader(TelemetryStore& store, ReaderListener& listener);
 
     // Reads the file at path (the program's CurrentFile) to its end, or until the
@@ -48,6 +53,26 @@ public:
     // Reads an in-memory log exactly as a file of those bytes (fileFinished included).
     void readKissBytes(std::span<const std::uint8_t> bytes);
 
+    // The reading above, for bytes that arrive in pieces (a connection, a serial
+    // line). beginStream starts fresh framing and a zeroed report: bytes before
+    // the stream's first FEND are skipped. feed takes the next piece, of any
+    // size and split anywhere (an escape may straddle two pieces), calling the
+    // listener as a file reading does; it returns false once the listener asked
+    // to stop, and takes no more bytes after that. endStream finishes a frame
+    // the stream cut off as the end of a file does (unless a stop was asked
+    // for) and completes the report; it does not call fileFinished.
+    void beginStream();
+    bool feed(std::span<const std::uint8_t> bytes);
+    void endStream();
+
+    // Acts on a timestamp frame (command byte first) as if it had been read at
+    // this point of the stream, without a hex-dump line: the listener's
+    // frameReceived may call it with a timestamp it adds of its own, so that the
+    // frame it is told of is shown with the timestamp a recording of both gives
+    // back. Counted in the report as a frame read. Frames of any other command
+    // are ignored.
+    void applyTimestampFrame(std::span<const std::uint8_t> frame);
+
     const std::string& errorString() const { return m_errorString; }
     // What the framing met in the latest reading, up to where it ended (the
     // end of the input, a stop request or a read error). All zero after a
@@ -56,9 +81,12 @@ public:
 
 private:
     bool readDescriptor(int fd);
-    void startFile();
+    // Completes the report of the reading so far.
+    void completeReport();
     // Completes the report and tells the listener the file is done.
     void finishReading();
+    // Hands the frame just finished to the listener's frameReceived.
+    void reportFrame(std::int64_t positions);
     std::int64_t droppedRecords() const;
     // Feeds the next piece of the file; false once the listener asked to stop.
     bool consume(const std::uint8_t* p, const std::uint8_t* end);
@@ -72,7 +100,9 @@ private:
     void finishCutOffFrame();
     // Counts a frame that is empty, too long or not a KISS data frame.
     void countUnusualFrame(std::int64_t positions, std::uint8_t command);
-    void readTimestampFrame();
+    void readTimestamp(const FrameBuffer& frame);
+    // Keeps bytes beyond FrameBuffer's positions for frameReceived, up to MaxFrameSize.
+    void keepLongFrameBytes(const std::uint8_t* p, const std::uint8_t* end);
     void emitHexDumpLine();
     bool yieldAndContinue();
 
@@ -95,6 +125,9 @@ private:
     bool m_inFrame = false;
     bool m_escape = false;
     bool m_wantsHexDumpLines = true;
+    bool m_wantsFrames = false;
+    // The listener asked to stop; feed takes nothing more until beginStream.
+    bool m_stopped = false;
     // Positions of the frame in progress so far (its bytes after unescaping).
     std::int64_t m_positions = 0;
     // A FESC takes no position, yet makes the frame in progress a frame.
@@ -107,6 +140,10 @@ private:
     bool m_linePrefixValid = false;
 
     std::vector<std::uint8_t> m_chunk;
+    // For a listener that wants frames: the positions beyond FrameBuffer's (up to
+    // MaxFrameSize in all), and the whole frame put together from both.
+    std::vector<std::uint8_t> m_longFrameTail;
+    std::vector<std::uint8_t> m_wholeFrame;
 };
 
 } // namespace vantorel::core

@@ -5,6 +5,8 @@
 
 #include "channel_catalogue.h"
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace vantorel::core {
@@ -31,6 +33,14 @@ public:
     virtual bool stopRequested() const { return false; }
     // A listener that discards the hex dump spares the reader building its lines.
     virtual bool wantsHexDumpLines() const { return true; }
+
+    // Every frame the reader takes (data, timestamp, unusual, a cut-off one, a
+    // lone FESC as an empty frame), unescaped from its command byte on, every
+    // position included, before the reader acts on it. Called only for a
+    // listener whose wantsFrames() is true when a stream begins, so reading a
+    // file pays nothing for it. The view is valid during the call.
+    virtual void frameReceived(std::span<const std::uint8_t> frame) { static_cast<void>(frame); }
+    virtual bool wantsFrames() const { return false; }
 
 protected:
     ReaderListener() = default;

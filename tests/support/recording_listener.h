@@ -5,6 +5,9 @@
 
 #include "core/reader_listener.h"
 
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +16,14 @@ namespace vantorel::testsupport {
 
 class RecordingListener final : public core::ReaderListener {
 public:
-    enum class Call { showTimestamp, addHexDumpLine, recordStored, yieldToEvents, fileFinished };
+    enum class Call {
+        showTimestamp,
+        addHexDumpLine,
+        recordStored,
+        yieldToEvents,
+        fileFinished,
+        frameReceived
+    };
 
     struct StoredRecord {
         core::ChannelGroup group;
@@ -50,6 +60,15 @@ public:
         return stopAfterYields >= 0 && yields >= stopAfterYields;
     }
     bool wantsHexDumpLines() const override { return hexDumpWanted; }
+    void frameReceived(std::span<const std::uint8_t> frame) override {
+        record(Call::frameReceived,
+               std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+        frames.emplace_back(frame.begin(), frame.end());
+        if (onFrame) {
+            onFrame(frame);
+        }
+    }
+    bool wantsFrames() const override { return framesWanted; }
 
     // The calls of one kind, in order.
     int callCount(Call call) const {
@@ -64,12 +83,16 @@ public:
     bool hexDumpWanted = true;
     // stopRequested answers true once this many yields happened; -1 never.
     int stopAfterYields = -1;
+    bool framesWanted = false;
+    // Called from frameReceived after the frame is kept.
+    std::function<void(std::span<const std::uint8_t>)> onFrame;
 
     // What was reported.
     std::vector<Event> events;
     std::vector<std::string> timestamps;
     std::vector<std::string> hexLines;
     std::vector<StoredRecord> stored;
+    std::vector<std::vector<std::uint8_t>> frames;
     int yields = 0;
     int filesFinished = 0;
 
