@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KISS framing as this reader applies it.
 //
 //   FEND  0xC0  ends the frame in progress and opens the next one. Bytes before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a KISS log: unwraps every frame, keeps the current timestamp, lists
 // every data frame as a hex-dump line and hands it to the packet decoder.
 //

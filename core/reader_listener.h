@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the KISS reader and the packet decoder need of whoever shows their
 // results: the main window implements it, and so does the headless decoder.
 // The core never talks to a window in any other way.

@@ -1,10 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record store: one table of decoded packets per channel group, each with
 // its record count.
 //
-// Every table has slots 0..Capacity; records live in slots 1..count, and slot 0
-// is never written. Resetting the counts does not clear the tables, so slots
-// above a new count keep the records of earlier readings until a new packet
-// overwrites them; the record display shows them as they are.
+// Records are numbered 1..count (0 is never a record). A table takes memory
+// only for the slots a reading filled: a slot never filled reads as an empty
+// record (no timestamp, every value 0), so a small log touches little memory.
+// Resetting the counts does not clear the tables: slots above a new count keep
+// the records of earlier readings until a new packet overwrites them, and the
+// record display shows them as they are.
+//
+// What happens at Capacity depends on the retention. Reading files keeps the
+// first records (KeepFirst): later packets are dropped and counted. A live
+// session keeps the newest (KeepNewest): the table becomes a ring, the oldest
+// record gives way, the count stays at Capacity and record 1 is always the
+// oldest kept.
 #pragma once
 
 #include "channel_catalogue.h"
@@ -22,18 +31,28 @@ class TelemetryStore final {
 public:
     static constexpr int Capacity = 10000;
 
+    enum class Retention { KeepFirst, KeepNewest };
+
     TelemetryStore();
 
-    // Sets all three counts to 0 (EPS and Radio become set); tables untouched.
+    // Sets all three counts to 0 (EPS and Radio become set), clears the drop
+    // counts and roll-overs; tables untouched. The retention stays.
     void resetCounts();
 
-    // Raises the group's count and returns the slot the new count names, for the
-    // decoder to fill. Returns nullptr and leaves the count at Capacity when the
-    // table is full; the packet is then counted in droppedCount().
+    // KeepFirst from start-up. Meant to be set together with a reset.
+    void setRetention(Retention retention) { m_retention = retention; }
+    Retention retention() const { return m_retention; }
+
+    // Raises the group's count and returns the record the new count names, for
+    // the decoder to fill. A full table: KeepFirst returns nullptr, leaves the
+    // count at Capacity and counts the packet in droppedCount(); KeepNewest
+    // returns the oldest record's storage as the new record Capacity (to be
+    // overwritten whole: the decoder writes the timestamp and every channel
+    // of the group).
     TelemetryRecord* appendRecord(ChannelGroup group);
 
-    // slot must be 0..Capacity.
-    const TelemetryRecord& record(ChannelGroup group, int slot) const;
+    // Record number 0..Capacity; 0 and records never filled read as empty.
+    const TelemetryRecord& record(ChannelGroup group, int number) const;
 
     // The count as a number: 0 while unset.
     int count(ChannelGroup group) const { return m_counts[index(group)].value_or(0); }
@@ -47,15 +66,26 @@ public:
     // Packets not stored because their table was full, since the last reset.
     // Wider than the counts: a huge log can drop more packets than an int holds.
     std::int64_t droppedCount(ChannelGroup group) const;
+    // KeepNewest: whether the group's oldest records gave way to newer ones
+    // since the last reset.
+    bool rolledOver(ChannelGroup group) const { return m_rolledOver[index(group)]; }
 
 private:
     static constexpr std::size_t index(ChannelGroup group) {
         return static_cast<std::size_t>(group);
     }
+    // Where record number lives in the group's table.
+    std::size_t slotOf(ChannelGroup group, int number) const;
 
+    // Slot 0 unused; grown only as far as the highest slot filled.
     std::array<std::vector<TelemetryRecord>, GroupCount> m_tables;
     std::array<std::optional<int>, GroupCount> m_counts;
     std::array<std::int64_t, GroupCount> m_dropped{};
+    // KeepNewest: how far the ring turned, 0..Capacity-1; record 1 lives in
+    // slot m_turns + 1.
+    std::array<int, GroupCount> m_turns{};
+    std::array<bool, GroupCount> m_rolledOver{};
+    Retention m_retention = Retention::KeepFirst;
 };
 
 } // namespace vantorel::core

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A ReaderListener for tests: records every call in order, so a test can check
 // what the reader and decoder reported and in which sequence. It can also play
 // a listener that discards the hex dump or asks to stop after some yields.
