@@ -1,0 +1,397 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The KISS reader fed in pieces: the same lines, records and report as reading
+// the whole log at once, streams that end and begin, and the frame hook a live
+// recording hangs on.
+#include "core/kiss_reader.h"
+#include "core/telemetry_store.h"
+#include "tests/support/recording_listener.h"
+#include "tools/kiss_log_builder.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using vantorel::core::ChannelGroup;
+using vantorel::core::KissReader;
+using vantorel::core::ReadingReport;
+using vantorel::core::TelemetryStore;
+using vantorel::testsupport::RecordingListener;
+using Call = RecordingListener::Call;
+namespace tools = vantorel::tools;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Bytes from hex text: "C0 00 H 41 C0", where H stands for a 16-byte AX.25
+// header, so a data frame's information field starts right after it.
+Bytes hexBytes(const char* text) {
+    Bytes bytes;
+    for (const QByteArray& token : QByteArray(text).split(' ')) {
+        if (token.isEmpty()) {
+            continue;
+        }
+        const QByteArray part = token == "H" ? QByteArray::fromStdString(tools::ax25Header())
+                                             : QByteArray::fromHex(token);
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// A frame's content: the command byte, then the text's bytes.
+Bytes frameOf(std::uint8_t command, std::string_view text) {
+    Bytes frame;
+    frame.reserve(1 + text.size());
+    frame.push_back(command);
+    frame.insert(frame.end(), text.begin(), text.end());
+    return frame;
+}
+
+// A log with everything the framing knows: bytes before the first FEND,
+// timestamps, packets whose fields need escapes, a frame far beyond 255
+// positions with escapes on both sides of that boundary, empty frames, a lone
+// FESC, bad escapes, stray bytes, and a last frame cut off right after a FESC.
+Bytes richLog() {
+    tools::EpsFields eps;
+    for (std::size_t i = 0; i < eps.words.size(); ++i) {
+        eps.words[i] = static_cast<std::uint16_t>(0xC0DB + 97 * i);
+    }
+    eps.temperatures = {0xC0, 0xDB, 0x20};
+    tools::RadioFields radio;
+    radio.words.fill(0xDBC0);
+    std::string longField(600, '\x41');
+    for (std::size_t i = 230; i < longField.size(); i += 13) {
+        longField[i] = static_cast<char>(i % 2 == 0 ? 0xC0 : 0xDB);
+    }
+    tools::KissLogBuilder log;
+    log.raw("noise before the first FEND")
+        .timestamp("2015-07-13 12:34:56 UTC;433.800 MHz")
+        .eps(eps)
+        .radio(radio)
+        .status(0xC0DB)
+        .raw("\xC0\xC0\xC0")
+        .data(longField)
+        .raw("\xC0\xDB\xC0")
+        .raw(std::string_view("\xC0\x00", 2))
+        .raw(tools::ax25Header())
+        .raw("\xDB\x41\x42\xC0")
+        .raw("\xAA\xBB\xC0")
+        .timestamp("no stamp here")
+        .eps(eps)
+        .timestamp("2015-07-13 12:35:00 UTC")
+        .radio(radio)
+        .raw(std::string_view("\xC0\x00", 2))
+        .raw(tools::ax25Header())
+        .raw("\x01\x02\xDB");
+    return bytesOf(log.bytes());
+}
+
+struct Reading {
+    explicit Reading(bool framesWanted = true) { listener.framesWanted = framesWanted; }
+
+    TelemetryStore store;
+    RecordingListener listener;
+    KissReader reader{store, listener};
+};
+
+QString counts(const ReadingReport& report) {
+    return QStringLiteral("bytes %1, frames %2, outside %3, bad escapes %4, cut off %5, "
+                          "too long %6, empty %7, unknown %8, dropped %9")
+        .arg(report.bytes)
+        .arg(report.frames)
+        .arg(report.bytesOutsideFrames)
+        .arg(report.badEscapes)
+        .arg(report.framesCutOff)
+        .arg(report.framesTooLong)
+        .arg(report.emptyFrames)
+        .arg(report.unknownPacketTypes)
+        .arg(report.droppedAtCapacity);
+}
+
+// Every call but the yields, whose number depends on where the pieces end, and
+// every stored record's content.
+QStringList trace(const Reading& r) {
+    QStringList lines;
+    for (const auto& event : r.listener.events) {
+        if (event.call != Call::yieldToEvents) {
+            lines += QString::number(static_cast<int>(event.call)) + QLatin1Char(' ') +
+                     QString::fromLatin1(QByteArray::fromStdString(event.text).toHex(' '));
+        }
+    }
+    for (const auto& stored : r.listener.stored) {
+        const auto& record = r.store.record(stored.group, stored.slot);
+        QString line = QStringLiteral("record %1/%2 %3:")
+                           .arg(static_cast<int>(stored.group))
+                           .arg(stored.slot)
+                           .arg(QString::fromStdString(record.timestamp));
+        for (const double value : record.values) {
+            line += QLatin1Char(' ') + QString::number(value);
+        }
+        lines += line;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestKissStream final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void piecesReadAsTheWhole_data();
+    void piecesReadAsTheWhole();
+    void streamEndsAndBegins();
+    void stopEndsTheStream();
+    void frameHook_data();
+    void frameHook();
+    void frameHookBoundsAFrameThatNeverEnds();
+    void timestampAppliedFromTheHook();
+};
+
+void TestKissStream::piecesReadAsTheWhole_data() {
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<quint32>("seed");
+
+    // Sizes around the reader's sixteen-byte blocks and the 255 stored positions.
+    for (const int size : {1, 2, 3, 7, 15, 16, 17, 31, 33, 255, 256, 257, 1000}) {
+        QTest::addRow("pieces of %d", size) << size << 0u;
+    }
+    for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        QTest::addRow("random splits %u", seed) << 0 << seed;
+    }
+}
+
+void TestKissStream::piecesReadAsTheWhole() {
+    QFETCH(int, pieceSize);
+    QFETCH(quint32, seed);
+
+    const Bytes log = richLog();
+    Reading whole;
+    whole.reader.readKissBytes(log);
+
+    Reading pieces;
+    QRandomGenerator random(seed);
+    pieces.reader.beginStream();
+    for (std::size_t at = 0; at < log.size();) {
+        const auto size =
+            static_cast<std::size_t>(pieceSize > 0 ? pieceSize : random.bounded(1, 40));
+        const std::size_t n = std::min(size, log.size() - at);
+        QVERIFY(pieces.reader.feed(std::span(log).subspan(at, n)));
+        at += n;
+    }
+    pieces.reader.endStream();
+
+    QCOMPARE(pieces.listener.filesFinished, 0);
+    QCOMPARE(whole.listener.filesFinished, 1);
+    whole.listener.events.pop_back();
+    QCOMPARE(trace(pieces), trace(whole));
+    QCOMPARE(counts(pieces.reader.report()), counts(whole.reader.report()));
+    QCOMPARE(pieces.listener.frames, whole.listener.frames);
+    // The fixture reaches what it is meant to.
+    const ReadingReport& report = whole.reader.report();
+    QVERIFY(report.framesCutOff == 1 && report.framesTooLong == 1 && report.emptyFrames == 1);
+    QVERIFY(report.badEscapes >= 1 && report.bytesOutsideFrames > 27);
+    QCOMPARE(whole.store.count(ChannelGroup::Radio), 2);
+    QCOMPARE(whole.store.count(ChannelGroup::Eps), 2);
+}
+
+void TestKissStream::streamEndsAndBegins() {
+    Reading r(false);
+    r.reader.beginStream();
+    QVERIFY(r.reader.feed(hexBytes("AA C0 00 H 01 02")));
+    QVERIFY(r.listener.hexLines.empty());
+    r.reader.endStream();
+    // Finished as the end of a file finishes it.
+    QCOMPARE(r.listener.hexLines, (std::vector<std::string>{" | 20 | 01 02 "}));
+    QCOMPARE(r.reader.report().framesCutOff, 1);
+    QCOMPARE(r.reader.report().bytesOutsideFrames, 1);
+    QCOMPARE(r.listener.filesFinished, 0);
+
+    // The next stream starts afresh: its bytes up to the first FEND are skipped
+    // even though they look like the rest of a frame, and an escape left open
+    // by the previous stream is forgotten.
+    r.reader.beginStream();
+    QCOMPARE(counts(r.reader.report()), counts(ReadingReport{}));
+    QVERIFY(r.reader.feed(hexBytes("00 H 05 C0 00 H DC 06 C0")));
+    r.reader.endStream();
+    QCOMPARE(r.listener.hexLines, (std::vector<std::string>{" | 20 | 01 02 ", " | 20 | DC 06 "}));
+    QCOMPARE(r.reader.report().frames, 1);
+    QCOMPARE(r.reader.report().bytesOutsideFrames, 18);
+    QCOMPARE(r.reader.report().framesCutOff, 0);
+
+    // A stream that ends inside an escape: the FESC makes the frame, as in a file.
+    r.reader.beginStream();
+    QVERIFY(r.reader.feed(hexBytes("C0 00 H 07 DB")));
+    r.reader.endStream();
+    QCOMPARE(r.listener.hexLines.back(), std::string(" | 19 | 07 "));
+    QCOMPARE(r.reader.report().framesCutOff, 1);
+}
+
+void TestKissStream::stopEndsTheStream() {
+    Reading r(false);
+    r.listener.stopAfterYields = 1;
+    r.reader.beginStream();
+    QVERIFY(!r.reader.feed(hexBytes("C0 00 H 01 C0 00 H 02 C0 00 H 03")));
+    QVERIFY(!r.reader.feed(hexBytes("C0 00 H 04 C0")));
+    r.reader.endStream();
+    // Nothing after the stop, and no cut-off frame guessed at.
+    QCOMPARE(r.listener.hexLines, (std::vector<std::string>{" | 19 | 01 "}));
+    QCOMPARE(r.reader.report().framesCutOff, 0);
+
+    r.listener.stopAfterYields = -1;
+    r.reader.beginStream();
+    QVERIFY(r.reader.feed(hexBytes("C0 00 H 05 C0")));
+    QCOMPARE(r.listener.hexLines.back(), std::string(" | 19 | 05 "));
+}
+
+void TestKissStream::frameHook_data() {
+    QTest::addColumn<Bytes>("log");
+    QTest::addColumn<std::vector<Bytes>>("frames");
+
+    auto data = [](const Bytes& information) {
+        Bytes frame = frameOf(0x00, tools::ax25Header());
+        frame.insert(frame.end(), information.begin(), information.end());
+        return frame;
+    };
+    Bytes longFrame = data(Bytes{});
+    for (int i = 0; i < 400; ++i) {
+        longFrame.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0xC0 : i % 3 == 1 ? 0xDB : i));
+    }
+    Bytes longLog{0xC0};
+    for (const std::uint8_t byte : longFrame) {
+        if (byte == 0xC0 || byte == 0xDB) {
+            longLog.insert(longLog.end(),
+                           {0xDB, static_cast<std::uint8_t>(byte == 0xC0 ? 0xDC : 0xDD)});
+        } else {
+            longLog.push_back(byte);
+        }
+    }
+    longLog.push_back(0xC0);
+
+    QTest::newRow("data frame") << hexBytes("AA C0 00 H 01 02 C0")
+                                << std::vector<Bytes>{data({1, 2})};
+    QTest::newRow("escapes unescaped")
+        << hexBytes("C0 00 H DB DC DB DD DB 41 C0") << std::vector<Bytes>{data({0xC0, 0xDB, 0x41})};
+    QTest::newRow("timestamp frame") << hexBytes("C0 09 31 20 55 54 43 C0")
+                                     << std::vector<Bytes>{Bytes{9, '1', ' ', 'U', 'T', 'C'}};
+    QTest::newRow("unusual command")
+        << hexBytes("C0 05 H 01 C0") << std::vector<Bytes>{Bytes{hexBytes("05 H 01")}};
+    QTest::newRow("stray bytes") << hexBytes("C0 AA BB C0")
+                                 << std::vector<Bytes>{Bytes{0xAA, 0xBB}};
+    QTest::newRow("empty frames are none") << hexBytes("C0 C0 C0") << std::vector<Bytes>{};
+    QTest::newRow("lone FESC is an empty frame")
+        << hexBytes("C0 DB C0") << std::vector<Bytes>{Bytes{}};
+    QTest::newRow("cut off at the end")
+        << hexBytes("C0 00 H 01 C0 00 H 02") << std::vector<Bytes>{data({1}), data({2})};
+    QTest::newRow("every position of a long frame") << longLog << std::vector<Bytes>{longFrame};
+}
+
+void TestKissStream::frameHook() {
+    QFETCH(Bytes, log);
+    QFETCH(std::vector<Bytes>, frames);
+
+    for (const std::size_t piece : {std::size_t{1}, log.size()}) {
+        Reading r;
+        r.reader.beginStream();
+        for (std::size_t at = 0; at < log.size(); at += piece) {
+            r.reader.feed(std::span(log).subspan(at, std::min(piece, log.size() - at)));
+        }
+        r.reader.endStream();
+        QCOMPARE(r.listener.frames, frames);
+        // Each data frame is told before its hex-dump line.
+        std::vector<Call> calls;
+        for (const auto& event : r.listener.events) {
+            if (event.call == Call::frameReceived || event.call == Call::addHexDumpLine) {
+                calls.push_back(event.call);
+            }
+        }
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i] == Call::addHexDumpLine) {
+                QVERIFY(i > 0 && calls[i - 1] == Call::frameReceived);
+            }
+        }
+    }
+
+    // A listener that does not want frames is not told of them.
+    Reading quiet(false);
+    quiet.reader.readKissBytes(log);
+    QCOMPARE(quiet.listener.callCount(Call::frameReceived), 0);
+}
+
+void TestKissStream::frameHookBoundsAFrameThatNeverEnds() {
+    constexpr auto Limit = static_cast<std::size_t>(KissReader::MaxFrameSize);
+    Reading r;
+    r.listener.keepEvents = false;
+    r.reader.beginStream();
+    r.reader.feed(hexBytes("C0 00 H"));
+    const Bytes piece(4096, 0x41);
+    std::size_t fed = 17;
+    while (fed < Limit + 10000) {
+        r.reader.feed(piece);
+        fed += piece.size();
+    }
+    r.reader.feed(hexBytes("C0"));
+    QCOMPARE(r.listener.frames.size(), std::size_t{1});
+    QCOMPARE(r.listener.frames[0].size(), Limit);
+    QCOMPARE(r.listener.frames[0][Limit - 1], std::uint8_t{0x41});
+    // The reader itself still counts every position.
+    QCOMPARE(r.listener.hexLines[0].substr(0, 3 + std::to_string(fed + 1).size() + 3),
+             " | " + std::to_string(fed + 1) + " | ");
+}
+
+void TestKissStream::timestampAppliedFromTheHook() {
+    // A live session records a station stamp before a data frame and makes the
+    // reader take it first: shown live must equal the recording read back.
+    const Bytes stamp = frameOf(0x09, "2026-12-13 05:00:00 UTC");
+    Reading live;
+    live.listener.onFrame = [&](std::span<const std::uint8_t> frame) {
+        if (!frame.empty() && frame[0] == 0x00) {
+            live.reader.applyTimestampFrame(stamp);
+        }
+    };
+    tools::KissLogBuilder received;
+    received.status(1).timestamp("2015-07-13 12:34:56 UTC").status(2);
+    live.reader.beginStream();
+    live.reader.feed(bytesOf(received.bytes()));
+    live.reader.endStream();
+
+    tools::KissLogBuilder recorded;
+    recorded.frame(9, std::string(stamp.begin() + 1, stamp.end()))
+        .status(1)
+        .timestamp("2015-07-13 12:34:56 UTC")
+        .frame(9, std::string(stamp.begin() + 1, stamp.end()))
+        .status(2);
+    Reading readBack(false);
+    readBack.reader.readKissBytes(bytesOf(recorded.bytes()));
+
+    QCOMPARE(live.listener.hexLines, readBack.listener.hexLines);
+    QCOMPARE(live.listener.timestamps, readBack.listener.timestamps);
+    QCOMPARE(live.listener.hexLines.front().substr(0, 23), std::string("2026-12-13 05:00:00 UTC"));
+    QCOMPARE(live.store.record(ChannelGroup::Status, 2).timestamp,
+             std::string("2026-12-13 05:00:00 UTC"));
+    // The report counts the stamps as frames read, as the recording does.
+    ReadingReport liveReport = live.reader.report();
+    ReadingReport readBackReport = readBack.reader.report();
+    liveReport.bytes = readBackReport.bytes = 0;
+    QCOMPARE(counts(liveReport), counts(readBackReport));
+    QCOMPARE(liveReport.frames, 5);
+
+    // Frames of another command are not timestamps.
+    live.listener.timestamps.clear();
+    live.reader.applyTimestampFrame(frameOf(0x00, "2026-12-13 06:00:00 UTC"));
+    live.reader.applyTimestampFrame({});
+    QVERIFY(live.listener.timestamps.empty());
+}
+
+QTEST_APPLESS_MAIN(TestKissStream)
+#include "test_kiss_stream.moc"
