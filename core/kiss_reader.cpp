@@ -242,7 +242,7 @@ bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
                 ++m_report.badEscapes;
             }
             if (*p != kiss::Fend) {
-                storeByte(unescaped(*p++));
+                storeEscapedByte(unescaped(*p++));
             }
             continue;
         }
@@ -263,6 +263,9 @@ bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
 }
 
 const std::uint8_t* KissReader::storeOrdinaryBytes(const std::uint8_t* p, const std::uint8_t* end) {
+    if (m_positions >= LastStoredPosition) [[unlikely]] {
+        return countLongFrameBytes(p, end);
+    }
 #if defined(__SSE2__)
     // Sixteen bytes at a time: find the first FEND or FESC among them and store
     // the whole block; bytes after the special one land beyond the frame's
@@ -281,32 +284,39 @@ const std::uint8_t* KissReader::storeOrdinaryBytes(const std::uint8_t* p, const 
         p += 16;
     }
     m_positions = positions;
+#endif
     // The last stored positions one by one; beyond them the bytes are only counted.
     while (p < end && m_positions < LastStoredPosition && *p != kiss::Fend && *p != kiss::Fesc) {
         storeByte(*p++);
     }
     if (m_positions >= LastStoredPosition) {
-        const std::uint8_t* const start = p;
-        while (end - p >= 16) {
-            __m128i block;
-            const unsigned special = specialBytes(p, block);
-            if (special != 0) {
-                p += std::countr_zero(special);
-                break;
-            }
-            p += 16;
+        return countLongFrameBytes(p, end);
+    }
+    return p;
+}
+
+const std::uint8_t* KissReader::countLongFrameBytes(const std::uint8_t* p,
+                                                    const std::uint8_t* end) {
+    const std::uint8_t* const start = p;
+    bool found = false;
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        __m128i block;
+        const unsigned special = specialBytes(p, block);
+        if (special != 0) {
+            p += std::countr_zero(special);
+            found = true;
+            break;
         }
-        m_positions += p - start;
-        if (m_wantsFrames) {
-            keepLongFrameBytes(start, p);
-        }
-        if (p < end && (*p == kiss::Fend || *p == kiss::Fesc)) {
-            return p;
-        }
+        p += 16;
     }
 #endif
-    while (p < end && *p != kiss::Fend && *p != kiss::Fesc) {
-        storeByte(*p++);
+    while (!found && p < end && *p != kiss::Fend && *p != kiss::Fesc) {
+        ++p;
+    }
+    m_positions += p - start;
+    if (m_wantsFrames) {
+        keepLongFrameBytes(start, p);
     }
     return p;
 }
@@ -315,9 +325,14 @@ void KissReader::storeByte(std::uint8_t byte) {
     ++m_positions;
     if (m_positions <= LastStoredPosition) {
         m_frame.bytes[static_cast<std::size_t>(m_positions)] = byte;
-    } else if (m_wantsFrames) {
+    }
+}
+
+void KissReader::storeEscapedByte(std::uint8_t byte) {
+    if (m_positions >= LastStoredPosition && m_wantsFrames) [[unlikely]] {
         keepLongFrameBytes(&byte, &byte + 1);
     }
+    storeByte(byte);
 }
 
 void KissReader::keepLongFrameBytes(const std::uint8_t* p, const std::uint8_t* end) {
@@ -344,18 +359,16 @@ bool KissReader::finishFrame() {
     m_frame.frameCount = positions + 1;
     m_positions = 0;
     m_frameHasFesc = false;
-    if (m_wantsFrames) [[unlikely]] {
-        reportFrame(positions);
-    }
     const std::uint8_t command = m_frame.at(1);
     // Counted before the frame is handed on, so nothing of it has to outlive
     // those calls. One test for the usual data frame: positions 1..255 and
     // command 0; a timestamp frame takes the longer way, one frame in many.
+    // A listener that wants every frame takes that way too.
     ++m_report.frames;
     const bool usualLength = static_cast<std::uint64_t>(positions - 1) < LastStoredPosition;
     const bool dataCommand = isKissDataCommand(command);
-    if (!usualLength | !dataCommand) [[unlikely]] {
-        countUnusualFrame(positions, command);
+    if (!usualLength | !dataCommand | m_wantsFrames) [[unlikely]] {
+        takeFrameAside(positions, command, usualLength & dataCommand);
     }
     if (command == kiss::TimestampCommand) {
         readTimestamp(m_frame);
@@ -373,6 +386,15 @@ void KissReader::finishCutOffFrame() {
     finishFrame();
     // Stray bytes at the end are outside frames, not a frame cut off.
     m_report.framesCutOff += m_report.frames - frames;
+}
+
+void KissReader::takeFrameAside(std::int64_t positions, std::uint8_t command, bool usual) {
+    if (m_wantsFrames) {
+        reportFrame(positions);
+    }
+    if (!usual) {
+        countUnusualFrame(positions, command);
+    }
 }
 
 void KissReader::countUnusualFrame(std::int64_t positions, std::uint8_t command) {

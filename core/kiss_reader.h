@@ -93,12 +93,20 @@ private:
     bool consume(const std::uint8_t* p, const std::uint8_t* end);
     // Stores bytes up to the next FEND or FESC (or end) and returns where it stopped.
     const std::uint8_t* storeOrdinaryBytes(const std::uint8_t* p, const std::uint8_t* end);
+    // Counts the bytes of a frame beyond the stored positions up to the next
+    // FEND or FESC (or end), keeping them for frameReceived when wanted.
+    const std::uint8_t* countLongFrameBytes(const std::uint8_t* p, const std::uint8_t* end);
     void storeByte(std::uint8_t byte);
+    // storeByte for the byte after a FESC, which may lie beyond the stored positions.
+    void storeEscapedByte(std::uint8_t byte);
     // Ends the frame in progress at the position after its last byte; false
     // once the listener asked to stop.
     bool finishFrame();
     // The same for a frame the end of the input cut off.
     void finishCutOffFrame();
+    // The way of every frame but a usual data frame to a listener that does not
+    // want frames: kept out of finishFrame so its usual way stays short.
+    [[gnu::noinline]] void takeFrameAside(std::int64_t positions, std::uint8_t command, bool usual);
     // Counts a frame that is empty, too long or not a KISS data frame.
     void countUnusualFrame(std::int64_t positions, std::uint8_t command);
     void readTimestamp(const FrameBuffer& frame);

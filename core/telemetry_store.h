@@ -21,9 +21,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vantorel::core {
 
@@ -74,11 +74,24 @@ private:
     static constexpr std::size_t index(ChannelGroup group) {
         return static_cast<std::size_t>(group);
     }
-    // Where record number lives in the group's table.
-    std::size_t slotOf(ChannelGroup group, int number) const;
+    // A table is allocated in blocks of slots, each when a record first needs it.
+    static constexpr std::size_t BlockSize = 256;
+    static constexpr std::size_t BlockCount = (Capacity + BlockSize) / BlockSize;
+    using Block = std::array<TelemetryRecord, BlockSize>;
 
-    // Slot 0 unused; grown only as far as the highest slot filled.
-    std::array<std::vector<TelemetryRecord>, GroupCount> m_tables;
+    // Where record number 1..Capacity lives in the group's table.
+    std::size_t slotOf(std::size_t group, int number) const {
+        const int slot = number + m_turns[group];
+        return static_cast<std::size_t>(slot > Capacity ? slot - Capacity : slot);
+    }
+    TelemetryRecord& fillSlot(std::size_t group, std::size_t slot) {
+        auto& block = m_tables[group][slot / BlockSize];
+        return (block ? *block : allocateBlock(block))[slot % BlockSize];
+    }
+    static Block& allocateBlock(std::unique_ptr<Block>& block);
+
+    // Slot 0 is never written.
+    std::array<std::array<std::unique_ptr<Block>, BlockCount>, GroupCount> m_tables;
     std::array<std::optional<int>, GroupCount> m_counts;
     std::array<std::int64_t, GroupCount> m_dropped{};
     // KeepNewest: how far the ring turned, 0..Capacity-1; record 1 lives in
