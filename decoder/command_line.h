@@ -2,12 +2,16 @@
 // The command line of the headless decoder:
 //
 //   vantorel-decode [--hexdump] [--csv PATH] [--json PATH] [--report FORMAT] FILE...
+//   vantorel-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:BAUD])
+//                   [--record PATH] [--hexdump] [--csv PATH] [--json PATH]
 //
 // "--csv=PATH", "--json=PATH" and "--report=FORMAT" are accepted too, and "--"
 // ends the options so that a log whose name starts with "-" can be read. PATH
 // "-" is standard output, FILE "-" standard input. FORMAT is "text" (the
 // default) or "json".
 #pragma once
+
+#include "live/reception.h"
 
 #include <optional>
 #include <span>
@@ -27,6 +31,10 @@ struct DecodeOptions {
     std::optional<std::string> jsonPath;
     // In the order given: they are read as one selection.
     std::vector<std::string> files;
+    // A live reception instead of files, recorded at recordPath (when not
+    // given, a new file named for the start time in the current folder).
+    std::optional<live::TncSource> liveSource;
+    std::optional<std::string> recordPath;
 };
 
 enum class Command { Decode, Help, Version, UsageError };
