@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "decoder_listener.h"
 
 #include "core/telemetry_store.h"
 #include "json_lines_writer.h"
+#include "live/reception.h"
 #include "output_stream.h"
 
 namespace vantorel::decoder {
@@ -26,6 +28,12 @@ void DecoderListener::addHexDumpLine(std::string_view line) {
 void DecoderListener::recordStored(core::ChannelGroup group, int slot) {
     if (m_jsonLines != nullptr) {
         m_jsonLines->writeRecord(group, slot, m_store.record(group, slot));
+    }
+}
+
+void DecoderListener::frameReceived(std::span<const std::uint8_t> frame) {
+    if (m_reception != nullptr) {
+        m_reception->frameReceived(frame);
     }
 }
 

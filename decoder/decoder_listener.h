@@ -2,14 +2,22 @@
 // line, a count or a timestamp, this writes the hex dump and the JSON records.
 //
 // Every stored record becomes one JSON line. A packet dropped because its
-// table is full is not reported, so it writes nothing.
+// table is full is not reported, so it writes nothing. In a live reception
+// every frame is also handed to the reception, which records it.
 #pragma once
 
 #include "core/channel_catalogue.h"
 #include "core/reader_listener.h"
 
+#include <cstdint>
+#include <span>
+
 namespace vantorel::core {
 class TelemetryStore;
+}
+
+namespace vantorel::live {
+class Reception;
 }
 
 namespace vantorel::decoder {
@@ -29,11 +37,17 @@ public:
     void yieldToEvents() override {}
     void fileFinished() override {}
     bool wantsHexDumpLines() const override { return m_hexDump != nullptr; }
+    void frameReceived(std::span<const std::uint8_t> frame) override;
+    bool wantsFrames() const override { return m_reception != nullptr; }
+
+    // Set before the reception starts its stream.
+    void setReception(live::Reception* reception) { m_reception = reception; }
 
 private:
     const core::TelemetryStore& m_store;
     OutputStream* m_hexDump;
     JsonLinesWriter* m_jsonLines;
+    live::Reception* m_reception = nullptr;
 };
 
 } // namespace vantorel::decoder

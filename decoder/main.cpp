@@ -4,6 +4,12 @@
 // standard error it tells the record counts and, for every file where the
 // framing met anything, the reading report (--report json: every file's).
 //
+// With --kiss-tcp or --kiss-serial it receives live instead, records what it
+// receives, and writes the hex dump and the JSON lines as frames arrive; the
+// connection's state goes to standard error, and SIGINT or SIGTERM end the
+// session cleanly. Only a live session starts Qt's event loop, so reading
+// files costs no more than it did.
+//
 // Exit status: 0 when every file was read and every output written, 1 when a
 // file could not be read or an output not written, 2 on a usage error.
 #include "command_line.h"
@@ -13,15 +19,24 @@
 #include "core/telemetry_store.h"
 #include "decoder_listener.h"
 #include "export/csv_writer.h"
+#include "export/kiss_recording.h"
 #include "export/temporary_files.h"
 #include "json_lines_writer.h"
+#include "live/connection_state.h"
+#include "live/reception.h"
 #include "output_conflict.h"
 #include "output_stream.h"
 #include "report_json.h"
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +113,27 @@ private:
     bool m_failed = false;
 };
 
+std::string countsSummary(const core::TelemetryStore& store) {
+    std::string summary = store.countsText();
+    summary += '\n';
+    using core::ChannelGroup;
+    const std::int64_t droppedEps = store.droppedCount(ChannelGroup::Eps);
+    const std::int64_t droppedRadio = store.droppedCount(ChannelGroup::Radio);
+    const std::int64_t droppedStatus = store.droppedCount(ChannelGroup::Status);
+    if (droppedEps > 0 || droppedRadio > 0 || droppedStatus > 0) {
+        summary += "Dropped at capacity (" + std::to_string(core::TelemetryStore::Capacity) +
+                   " records per kind): EPS: " + std::to_string(droppedEps) +
+                   " | Radio: " + std::to_string(droppedRadio) +
+                   " | Status: " + std::to_string(droppedStatus) + '\n';
+    }
+    return summary;
+}
+
+void usageError(std::string_view message) {
+    writeError(message);
+    writeText(stderr, decoder::usageText());
+}
+
 int decode(const decoder::DecodeOptions& options) {
     decoder::OutputStream standardOutput;
     standardOutput.open();
@@ -152,25 +188,105 @@ int decode(const decoder::DecodeOptions& options) {
         allWell = false;
     }
 
-    std::string summary = store.countsText();
-    summary += '\n';
-    using core::ChannelGroup;
-    const std::int64_t droppedEps = store.droppedCount(ChannelGroup::Eps);
-    const std::int64_t droppedRadio = store.droppedCount(ChannelGroup::Radio);
-    const std::int64_t droppedStatus = store.droppedCount(ChannelGroup::Status);
-    if (droppedEps > 0 || droppedRadio > 0 || droppedStatus > 0) {
-        summary += "Dropped at capacity (" + std::to_string(core::TelemetryStore::Capacity) +
-                   " records per kind): EPS: " + std::to_string(droppedEps) +
-                   " | Radio: " + std::to_string(droppedRadio) +
-                   " | Status: " + std::to_string(droppedStatus) + '\n';
-    }
-    writeText(stderr, summary + reports);
+    writeText(stderr, countsSummary(store) + reports);
     return allWell ? Success : Failure;
 }
 
-void usageError(std::string_view message) {
-    writeError(message);
-    writeText(stderr, decoder::usageText());
+// A live session: runs until SIGINT or SIGTERM, then finishes every output as
+// a file reading does at its end.
+int receive(const decoder::DecodeOptions& options, int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+
+    decoder::OutputStream standardOutput;
+    standardOutput.open();
+    Output csv(options.csvPath, standardOutput);
+    Output json(options.jsonPath, standardOutput);
+    if (csv.failed() || json.failed()) {
+        return Failure;
+    }
+    std::unique_ptr<decoder::JsonLinesWriter> jsonLines;
+    if (json.stream() != nullptr) {
+        jsonLines = std::make_unique<decoder::JsonLinesWriter>(*json.stream());
+    }
+
+    core::TelemetryStore store;
+    decoder::DecoderListener listener(store, options.hexDump ? &standardOutput : nullptr,
+                                      jsonLines.get());
+    core::KissReader reader(store, listener);
+    live::Reception reception(reader, store);
+    listener.setReception(&reception);
+
+    // Ended by a signal, the session finishes in the event loop: the handler
+    // only writes to this pipe.
+    int signalPipe[2];
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        writeError("cannot watch for signals");
+        return Failure;
+    }
+    exports::TemporaryFiles::notifyOnEndSignals(signalPipe[1]);
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application, [&] {
+        char drained[16];
+        while (::read(signalPipe[0], drained, sizeof drained) > 0) {
+        }
+        reception.stop();
+        QCoreApplication::quit();
+    });
+
+    // Each change of the state is told once; the once-a-second updates of the
+    // frame count are for a window.
+    auto shownPhase = live::ConnectionState::Phase::Idle;
+    QObject::connect(&reception, &live::Reception::stateChanged, &application,
+                     [&](const live::ConnectionState& state) {
+                         if (state.phase == shownPhase &&
+                             state.phase == live::ConnectionState::Phase::Connected) {
+                             return;
+                         }
+                         shownPhase = state.phase;
+                         writeError(live::describeConnection(state).toStdString());
+                     });
+    QObject::connect(&reception, &live::Reception::notice, &application,
+                     [](const QString& text) { writeError(text.toStdString()); });
+    bool recordingWell = true;
+    QObject::connect(&reception, &live::Reception::recordingFailed, &application,
+                     [&](const QString& error) {
+                         recordingWell = false;
+                         writeError("cannot write the recording " +
+                                    quoted(reception.recordingPath().toStdString()) + ": " +
+                                    error.toStdString() + "; reception goes on");
+                     });
+    // What a burst brought is handed on at once, so a pipe reader follows the
+    // pass frame by frame.
+    QObject::connect(&reception, &live::Reception::framesProcessed, &application, [&] {
+        standardOutput.flush();
+        if (json.stream() != nullptr && json.stream() != &standardOutput) {
+            json.stream()->flush();
+        }
+    });
+
+    const std::string recordingPath =
+        options.recordPath.value_or(exports::recordingFileName(std::chrono::system_clock::now()));
+    if (!reception.start(*options.liveSource, QString::fromStdString(recordingPath))) {
+        writeError("cannot create the recording " + quoted(recordingPath) + ": " +
+                   reception.errorString().toStdString());
+        return Failure;
+    }
+    writeError("recording to " + quoted(recordingPath));
+    QCoreApplication::exec();
+    reception.stop();
+
+    bool allWell = recordingWell;
+    if (csv.stream() != nullptr) {
+        csv.stream()->write(exports::csvText(store, '.'));
+    }
+    allWell = csv.finish() && allWell;
+    allWell = json.finish() && allWell;
+    if (!standardOutput.finish()) {
+        writeError("cannot write standard output: " + standardOutput.errorString());
+        allWell = false;
+    }
+    writeText(stderr, countsSummary(store));
+    return allWell ? Success : Failure;
 }
 
 } // namespace
@@ -202,5 +318,14 @@ int main(int argc, char** argv) {
         usageError(conflict);
         return UsageError;
     }
-    return decode(commandLine.options);
+    const decoder::DecodeOptions& options = commandLine.options;
+    if (options.liveSource) {
+        if (options.recordPath &&
+            (options.recordPath == options.csvPath || options.recordPath == options.jsonPath)) {
+            usageError("--record names the same file as another output");
+            return UsageError;
+        }
+        return receive(options, argc, argv);
+    }
+    return decode(options);
 }

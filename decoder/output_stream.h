@@ -57,6 +57,8 @@ public:
         m_block[m_used++] = '\n';
     }
 
+    // Hands on what is collected so far, for output that is followed live.
+    void flush() { flushBlock(); }
     // Writes out what is left; a file then replaces its target. False with
     // errorString() when anything went wrong since open(). Later calls only flush.
     bool finish();

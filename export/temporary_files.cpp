@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
@@ -26,6 +27,17 @@ extern "C" void removeAndEnd(int signalNumber) {
     // SA_RESETHAND has restored the default action: raised again, the signal
     // ends the program once this handler returns.
     ::raise(signalNumber);
+}
+
+std::atomic<int> notifyFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void notifyEnd(int signalNumber) {
+    const int savedErrno = errno;
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    // A full pipe already holds a request to end: nothing is lost.
+    [[maybe_unused]] const ssize_t written = ::write(notifyFd.load(), &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -57,6 +69,21 @@ void TemporaryFiles::removeOnSignals() {
         sigaddset(&action.sa_mask, signalNumber);
     }
     for (const int signalNumber : EndingSignals) {
+        struct sigaction previous {};
+        if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+void TemporaryFiles::notifyOnEndSignals(int fd) {
+    notifyFd.store(fd);
+    struct sigaction action {};
+    action.sa_handler = notifyEnd;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
         struct sigaction previous {};
         if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
             continue;

@@ -23,6 +23,11 @@ public:
     // Installs the handlers for SIGINT, SIGTERM and SIGHUP. Signals that were
     // ignored when the program started stay ignored (nohup keeps working).
     static void removeOnSignals();
+    // For a program that ends a session of its own accord on SIGINT and
+    // SIGTERM: from now on these write their number as one byte to fd (the
+    // write end of a non-blocking pipe that the event loop watches) instead of
+    // ending the program. SIGHUP still removes the files and ends it.
+    static void notifyOnEndSignals(int fd);
 };
 
 } // namespace vantorel::exports
