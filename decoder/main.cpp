@@ -233,18 +233,6 @@ int receive(const decoder::DecodeOptions& options, int argc, char** argv) {
         QCoreApplication::quit();
     });
 
-    // Each change of the state is told once; the once-a-second updates of the
-    // frame count are for a window.
-    auto shownPhase = live::ConnectionState::Phase::Idle;
-    QObject::connect(&reception, &live::Reception::stateChanged, &application,
-                     [&](const live::ConnectionState& state) {
-                         if (state.phase == shownPhase &&
-                             state.phase == live::ConnectionState::Phase::Connected) {
-                             return;
-                         }
-                         shownPhase = state.phase;
-                         writeError(live::describeConnection(state).toStdString());
-                     });
     QObject::connect(&reception, &live::Reception::notice, &application,
                      [](const QString& text) { writeError(text.toStdString()); });
     bool recordingWell = true;
@@ -272,6 +260,19 @@ int receive(const decoder::DecodeOptions& options, int argc, char** argv) {
         return Failure;
     }
     writeError("recording to " + quoted(recordingPath));
+    // Each change of the state is told once; the once-a-second updates of the
+    // frame count are for a window.
+    auto shownPhase = reception.state().phase;
+    writeError(live::describeConnection(reception.state()).toStdString());
+    QObject::connect(&reception, &live::Reception::stateChanged, &application,
+                     [&](const live::ConnectionState& state) {
+                         if (state.phase == shownPhase &&
+                             state.phase == live::ConnectionState::Phase::Connected) {
+                             return;
+                         }
+                         shownPhase = state.phase;
+                         writeError(live::describeConnection(state).toStdString());
+                     });
     QCoreApplication::exec();
     reception.stop();
 

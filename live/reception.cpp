@@ -171,7 +171,6 @@ void Reception::finish() {
         checkRecording();
     checkRollOver();
     emit framesProcessed();
-    emit stateChanged(m_source->state());
 }
 
 void Reception::checkRecording() {
