@@ -22,14 +22,6 @@ QString groupText(core::ChannelGroup group) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-// The store keeps the first records of a kind until it learns to keep the
-// newest; until then nothing rolls over.
-bool rolledOver(const core::TelemetryStore& store, core::ChannelGroup group) {
-    static_cast<void>(store);
-    static_cast<void>(group);
-    return false;
-}
-
 } // namespace
 
 QString displayName(const TncSource& source) {
@@ -77,6 +69,8 @@ bool Reception::start(const TncSource& source, const QString& recordingPath) {
     m_recordingFailureSent = false;
     m_rollOverNoticed.fill(false);
     m_queue.clear();
+
+    m_store.setRetention(core::TelemetryStore::Retention::KeepNewest);
 
     m_store.resetCounts();
     m_reader.beginStream();
@@ -169,6 +163,8 @@ void Reception::finish() {
     m_reader.endStream();
     if (!m_recording.close())
         checkRecording();
+    // Files read after the session keep the first records again.
+    m_store.setRetention(core::TelemetryStore::Retention::KeepFirst);
     checkRollOver();
     emit framesProcessed();
 }
@@ -185,7 +181,7 @@ void Reception::checkRollOver() {
     for (int i = 0; i < core::GroupCount; ++i) {
         const auto group = static_cast<core::ChannelGroup>(i);
         auto& noticed = m_rollOverNoticed[static_cast<std::size_t>(i)];
-        if (noticed || !rolledOver(m_store, group))
+        if (noticed || !m_store.rolledOver(group))
             continue;
         noticed = true;
         emit notice(tr("%1: more than %2 records; the oldest are no longer shown, the "
