@@ -46,7 +46,10 @@ TcpKissSource::TcpKissSource(TcpEndpoint endpoint, QObject* parent)
     connect(&m_socket, &QTcpSocket::readyRead, this, [this] { deliver(m_socket.readAll()); });
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpKissSource::socketFailed);
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
-        deliver(m_socket.readAll());
+        // A socket closed by the TNC has handed out all it read already.
+        if (m_socket.isOpen()) {
+            deliver(m_socket.readAll());
+        }
         connectionEnded(QStringLiteral("the TNC closed the connection"));
     });
 }
@@ -74,7 +77,9 @@ void TcpKissSource::socketFailed(QAbstractSocket::SocketError error) {
     if (state().phase == ConnectionState::Phase::Connecting) {
         attemptFailed(reason);
     } else {
-        deliver(m_socket.readAll());
+        if (m_socket.isOpen()) {
+            deliver(m_socket.readAll());
+        }
         connectionEnded(reason);
     }
 }
