@@ -1,0 +1,449 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vantorel-decode receiving live, run as a user runs it, from a TNC played by
+// a loopback server in the test, a pseudo-terminal, or a real Direwolf. What
+// it writes live must be what its recording reads back, and every bad source
+// must leave a clear state and lose nothing.
+#include "tests/support/direwolf_tnc.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tools/kiss_log_builder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using vantorel::testsupport::DirewolfTnc;
+using vantorel::testsupport::RadioFrame;
+using vantorel::testsupport::readFile;
+using vantorel::testsupport::writeFile;
+namespace tools = vantorel::tools;
+
+namespace {
+
+constexpr int Timeout = 30000;
+
+QString decoderPath() {
+    return QStringLiteral(VANTOREL_DECODE_PATH);
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+std::string information(int i) {
+    switch (i % 3) {
+    case 0: {
+        tools::EpsFields eps;
+        for (std::size_t w = 0; w < eps.words.size(); ++w) {
+            eps.words[w] = static_cast<std::uint16_t>(0xC0DB + i * 31 + w * 257);
+        }
+        eps.temperatures = {static_cast<std::uint8_t>(i), 0xC0, 0xDB};
+        return tools::epsInformationField(eps);
+    }
+    case 1: {
+        tools::RadioFields radio;
+        for (std::size_t w = 0; w < radio.words.size(); ++w) {
+            radio.words[w] = static_cast<std::uint16_t>(i * 1000 + w);
+        }
+        return tools::radioInformationField(radio);
+    }
+    default:
+        return tools::statusInformationField(static_cast<std::uint16_t>(40000 + i));
+    }
+}
+
+QByteArray pass(int frames, int first = 0) {
+    tools::KissLogBuilder log;
+    for (int i = first; i < first + frames; ++i) {
+        log.data(information(i));
+    }
+    return QByteArray::fromStdString(log.bytes());
+}
+
+// "| count | hex" of each line, without the timestamp the station's clock gives.
+QByteArrayList withoutTimestamps(const QByteArray& hexDump) {
+    QByteArrayList lines;
+    for (const QByteArray& line : hexDump.split('\n')) {
+        if (!line.isEmpty()) {
+            lines += line.mid(line.indexOf(" | "));
+        }
+    }
+    return lines;
+}
+
+// What the decoder writes for each stream read as a file of its own.
+QByteArrayList expectedLines(const QList<QByteArray>& streams, const QString& dir) {
+    QByteArrayList lines;
+    for (qsizetype i = 0; i < streams.size(); ++i) {
+        const QString file = dir + u"/stream" + QString::number(i) + u".kss";
+        writeFile(file, streams[i]);
+        QProcess process;
+        process.start(decoderPath(), {QStringLiteral("--hexdump"), file});
+        process.waitForFinished(Timeout);
+        lines += withoutTimestamps(process.readAllStandardOutput());
+    }
+    return lines;
+}
+
+// The decoder in a live session.
+class LiveDecoder final {
+public:
+    explicit LiveDecoder(const QStringList& arguments) {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+                         [this] { m_output += m_process.readAllStandardOutput(); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+                         [this] { m_error += m_process.readAllStandardError(); });
+        m_process.start(decoderPath(), arguments);
+    }
+    ~LiveDecoder() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    LiveDecoder(const LiveDecoder&) = delete;
+    LiveDecoder& operator=(const LiveDecoder&) = delete;
+
+    bool waitForLines(qsizetype count) {
+        return QTest::qWaitFor([&] { return m_output.count('\n') >= count; }, Timeout);
+    }
+    bool waitForError(const QByteArray& text) {
+        return QTest::qWaitFor([&] { return m_error.contains(text); }, Timeout);
+    }
+    // Sends the signal and waits for the end; the exit status, or -1 for a
+    // crash or no end.
+    int end(int signalNumber) {
+        ::kill(static_cast<pid_t>(m_process.processId()), signalNumber);
+        return finish();
+    }
+    int finish() {
+        if (!QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, Timeout) ||
+            m_process.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        m_output += m_process.readAllStandardOutput();
+        m_error += m_process.readAllStandardError();
+        return m_process.exitCode();
+    }
+    qint64 processId() const { return m_process.processId(); }
+    const QByteArray& output() const { return m_output; }
+    const QByteArray& error() const { return m_error; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    QByteArray m_error;
+};
+
+// The largest resident size the process has had, in KiB.
+qint64 peakResidentKib(qint64 pid) {
+    QFile status(u"/proc/"_qs + QString::number(pid) + u"/status");
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestDecodeLive final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // A session against a TCP server that serves each stream on a connection
+    // of its own; the session ends by a signal once everything is shown.
+    void tcpSession_data() {
+        QTest::addColumn<QList<QByteArray>>("streams");
+        QTest::addColumn<int>("signalNumber");
+
+        const QByteArray frames = pass(30);
+        QTest::newRow("a pass, SIGTERM") << QList<QByteArray>{frames} << SIGTERM;
+        QTest::newRow("a pass, SIGINT") << QList<QByteArray>{frames} << SIGINT;
+        const qsizetype cut = frames.indexOf('\xDB', frames.size() / 2) + 1;
+        QTest::newRow("closed mid-frame, then a new connection")
+            << QList<QByteArray>{frames.left(cut), frames.mid(cut)} << SIGTERM;
+        QByteArray noise(4096, '\0');
+        QRandomGenerator generator(11);
+        generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        QTest::newRow("random bytes, then a pass") << QList<QByteArray>{noise, pass(6)} << SIGTERM;
+    }
+
+    void tcpSession() {
+        QFETCH(QList<QByteArray>, streams);
+        QFETCH(int, signalNumber);
+
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString recording = path("tcp.kss");
+        const QString csv = path("tcp.csv");
+        const QString json = path("tcp.json");
+        QFile::remove(recording);
+        const QByteArrayList expected = expectedLines(streams, m_dir.path());
+        QVERIFY(!expected.isEmpty());
+
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"),
+                             u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+                             QStringLiteral("--record"), recording, QStringLiteral("--hexdump"),
+                             QStringLiteral("--csv"), csv, QStringLiteral("--json"), json});
+        qsizetype linesServed = 0;
+        for (qsizetype i = 0; i < streams.size(); ++i) {
+            QVERIFY(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, Timeout));
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            socket->write(streams[i]);
+            QVERIFY(socket->waitForBytesWritten(Timeout));
+            linesServed += expectedLines({streams[i]}, m_dir.path()).size();
+            if (i + 1 < streams.size()) {
+                socket->disconnectFromHost();
+                QVERIFY(decoder.waitForError("lost 127.0.0.1"));
+            } else {
+                // Shown while the connection is up: written frame by frame.
+                QVERIFY2(decoder.waitForLines(linesServed), decoder.error().constData());
+            }
+        }
+        QCOMPARE(decoder.end(signalNumber), 0);
+        QVERIFY(decoder.error().contains("connected to 127.0.0.1:"));
+        QCOMPARE(withoutTimestamps(decoder.output()), expected);
+
+        // The recording reads back to the same hex dump, CSV and JSON lines.
+        const ProgramRunResult readBack = readRecording(recording);
+        QCOMPARE(readBack.hexDump, decoder.output());
+        QCOMPARE(readBack.csv, readFile(csv));
+        QCOMPARE(readBack.json, readFile(json));
+        QVERIFY(!readFile(json).isEmpty());
+    }
+
+    // The TNC is not up yet: the decoder keeps trying and then takes the pass.
+    void refusedUntilTheServerComes() {
+        const quint16 port = freePort();
+        QVERIFY(port != 0);
+        const QString recording = path("refused.kss");
+        QFile::remove(recording);
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"), u"127.0.0.1:"_qs + QString::number(port),
+                             QStringLiteral("--record"), recording, QStringLiteral("--hexdump")});
+        QVERIFY2(decoder.waitForError("retrying in"), decoder.error().constData());
+        QVERIFY(decoder.error().contains("refused"));
+
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+        QVERIFY(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, Timeout));
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        socket->write(pass(5));
+        QVERIFY(socket->waitForBytesWritten(Timeout));
+        QVERIFY(decoder.waitForLines(5));
+        QCOMPARE(decoder.end(SIGTERM), 0);
+        QCOMPARE(readRecording(recording).hexDump, decoder.output());
+    }
+
+    // A server that takes the connection and never sends: connected with no
+    // frames, and a clean end with empty outputs.
+    void silentServer() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString recording = path("silent.kss");
+        const QString csv = path("silent.csv");
+        QFile::remove(recording);
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"),
+                             u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+                             QStringLiteral("--record"), recording, QStringLiteral("--csv"), csv});
+        QVERIFY(decoder.waitForError("with 0 frames"));
+        QCOMPARE(decoder.end(SIGTERM), 0);
+        QVERIFY(decoder.output().isEmpty());
+        QVERIFY(QFile::exists(recording));
+        QCOMPARE(readFile(recording), QByteArray());
+        QVERIFY(readFile(csv).startsWith("utc;"));
+        QVERIFY(decoder.error().contains("EPS: 0 | Radio: 0 | Status: 0"));
+    }
+
+    // A frame that never ends holds bounded memory, and the session still
+    // ends cleanly.
+    void frameThatNeverEnds() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString recording = path("endless.kss");
+        QFile::remove(recording);
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"),
+                             u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+                             QStringLiteral("--record"), recording});
+        QVERIFY(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, Timeout));
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        const QByteArray chunk(1 << 20, 'A');
+        socket->write(pass(3) + QByteArray("\xC0\x00", 2));
+        constexpr int Megabytes = 64;
+        for (int i = 0; i < Megabytes; ++i) {
+            socket->write(chunk);
+            QVERIFY(socket->waitForBytesWritten(Timeout));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return socket->bytesToWrite() == 0; }, Timeout));
+        QTest::qWait(500);
+        const qint64 peak = peakResidentKib(decoder.processId());
+        QVERIFY(peak > 0);
+        QVERIFY2(peak < 48 * 1024, QByteArray::number(peak).constData());
+        QCOMPARE(decoder.end(SIGTERM), 0);
+        // The three whole frames read back; the endless one is cut off.
+        QCOMPARE(withoutTimestamps(readRecording(recording).hexDump).mid(0, 3),
+                 expectedLines({pass(3)}, m_dir.path()));
+    }
+
+    // The usage errors of a live session: exit status 2, nothing connected.
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        const auto list = [](std::initializer_list<const char*> items) {
+            QStringList result;
+            for (const char* item : items) {
+                result << QString::fromLatin1(item);
+            }
+            return result;
+        };
+        QTest::newRow("no port") << list({"--kiss-tcp", "localhost"}) << QByteArray("--kiss-tcp");
+        QTest::newRow("port out of range")
+            << list({"--kiss-tcp", "localhost:70000"}) << QByteArray("--kiss-tcp");
+        QTest::newRow("baud not a number")
+            << list({"--kiss-serial", "/dev/ttyUSB0:fast"}) << QByteArray("--kiss-serial");
+        QTest::newRow("both sources")
+            << list({"--kiss-tcp", "localhost:8001", "--kiss-serial", "/dev/ttyUSB0"})
+            << QByteArray("cannot be given together");
+        QTest::newRow("a file as well")
+            << list({"--kiss-tcp", "localhost:8001", "a.kss"}) << QByteArray("reads no FILE");
+        QTest::newRow("record without a source")
+            << list({"--record", "x.kss", "a.kss"}) << QByteArray("--record needs");
+        QTest::newRow("source without a value")
+            << list({"--kiss-tcp"}) << QByteArray("--kiss-tcp needs a HOST:PORT");
+        QTest::newRow("recording is the CSV")
+            << list({"--kiss-tcp", "localhost:8001", "--record", "x", "--csv", "x"})
+            << QByteArray("--record names the same file");
+    }
+
+    void usageErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const auto run = vantorel::testsupport::runProgram(decoderPath(), arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.standardError.contains(message), run.standardError.constData());
+        QVERIFY(run.standardError.contains("Usage: vantorel-decode"));
+    }
+
+    // A recording that cannot be created ends the decoder before it connects,
+    // and an existing file is left as it was.
+    void recordingCannotBeCreated() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString recording = path("existing.kss");
+        QVERIFY(writeFile(recording, QByteArray("earlier pass")));
+        const auto run = vantorel::testsupport::runProgram(
+            decoderPath(),
+            {QStringLiteral("--kiss-tcp"), u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+             QStringLiteral("--record"), recording});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.contains("cannot create the recording"),
+                 run.standardError.constData());
+        QVERIFY(!server.waitForNewConnection(100));
+        QCOMPARE(readFile(recording), QByteArray("earlier pass"));
+    }
+
+    // A serial TNC on a pseudo-terminal.
+    void serialSession() {
+        int master = -1;
+        int slave = -1;
+        char name[256] = {};
+        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        termios raw{};
+        ::tcgetattr(slave, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+        const QString recording = path("serial.kss");
+        QFile::remove(recording);
+        LiveDecoder decoder({QStringLiteral("--kiss-serial"),
+                             QString::fromLocal8Bit(name) + u":19200"_qs,
+                             QStringLiteral("--record"), recording, QStringLiteral("--hexdump")});
+        QVERIFY2(decoder.waitForError("connected to"), decoder.error().constData());
+        const QByteArray frames = pass(9);
+        QCOMPARE(::write(master, frames.constData(), static_cast<std::size_t>(frames.size())),
+                 static_cast<ssize_t>(frames.size()));
+        QVERIFY(decoder.waitForLines(9));
+        QCOMPARE(decoder.end(SIGTERM), 0);
+        ::close(slave);
+        ::close(master);
+        QCOMPARE(withoutTimestamps(decoder.output()), expectedLines({frames}, m_dir.path()));
+        QCOMPARE(readRecording(recording).hexDump, decoder.output());
+    }
+
+    // A real TNC: a pass goes through Direwolf, which is restarted between its
+    // two halves; nothing it served is lost, and the recording reads back.
+    void direwolfRestart() {
+        if (!DirewolfTnc::toolsInstalled()) {
+            QSKIP("direwolf and gen_packets are not installed");
+        }
+        const quint16 port = freePort();
+        const QString recording = path("direwolf.kss");
+        QFile::remove(recording);
+        QList<RadioFrame> firstHalf;
+        QList<RadioFrame> secondHalf;
+        for (int i = 0; i < 12; ++i) {
+            (i < 6 ? firstHalf : secondHalf) +=
+                RadioFrame{"QZ9ZQ", "CQ", QByteArray::fromStdString(information(i))};
+        }
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"), u"127.0.0.1:"_qs + QString::number(port),
+                             QStringLiteral("--record"), recording, QStringLiteral("--hexdump")});
+        for (const auto& half : {firstHalf, secondHalf}) {
+            DirewolfTnc tnc(port);
+            const QByteArray audio = tnc.modulate(half);
+            QVERIFY2(!audio.isEmpty(), qPrintable(tnc.errorString()));
+            QVERIFY2(tnc.start(), qPrintable(tnc.errorString()));
+            QVERIFY2(tnc.waitForClient(Timeout), tnc.output().constData());
+            QVERIFY(tnc.play(audio));
+            QVERIFY2(tnc.finish(), qPrintable(tnc.errorString()));
+        }
+        QVERIFY2(decoder.waitForLines(12), decoder.error().constData());
+        QCOMPARE(decoder.end(SIGTERM), 0);
+        QByteArrayList expected;
+        for (int i = 0; i < 12; ++i) {
+            tools::KissLogBuilder log;
+            log.data(information(i));
+            expected += expectedLines({QByteArray::fromStdString(log.bytes())}, m_dir.path());
+        }
+        QCOMPARE(withoutTimestamps(decoder.output()), expected);
+        QCOMPARE(readRecording(recording).hexDump, decoder.output());
+    }
+
+private:
+    struct ProgramRunResult {
+        QByteArray hexDump;
+        QByteArray csv;
+        QByteArray json;
+    };
+
+    ProgramRunResult readRecording(const QString& recording) {
+        const QString csv = path("readback.csv");
+        const QString json = path("readback.json");
+        const auto run = vantorel::testsupport::runProgram(
+            decoderPath(), {QStringLiteral("--hexdump"), QStringLiteral("--csv"), csv,
+                            QStringLiteral("--json"), json, recording});
+        return {run.standardOutput, readFile(csv), readFile(json)};
+    }
+
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestDecodeLive)
+#include "test_decode_live.moc"
