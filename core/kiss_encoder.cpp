@@ -1,19 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiss_encoder.h"
+
+#include <algorithm>
 
 namespace vantorel::core {
 
 void appendKissEscaped(std::string& out, std::string_view bytes) {
-    for (const char c : bytes) {
+    // Runs without FEND or FESC, the bulk of any frame, are appended whole:
+    // a recording escapes every byte a TNC sends during a burst.
+    const auto special = [](char c) {
         const auto byte = static_cast<std::uint8_t>(c);
-        if (byte == kiss::Fend) {
-            out += static_cast<char>(kiss::Fesc);
-            out += static_cast<char>(kiss::Tfend);
-        } else if (byte == kiss::Fesc) {
-            out += static_cast<char>(kiss::Fesc);
-            out += static_cast<char>(kiss::Tfesc);
-        } else {
-            out += c;
+        return byte == kiss::Fend || byte == kiss::Fesc;
+    };
+    auto run = bytes.begin();
+    while (run != bytes.end()) {
+        const auto stop = std::find_if(run, bytes.end(), special);
+        out.append(run, stop);
+        if (stop == bytes.end()) {
+            break;
         }
+        out += static_cast<char>(kiss::Fesc);
+        out += static_cast<char>(static_cast<std::uint8_t>(*stop) == kiss::Fend ? kiss::Tfend
+                                                                                : kiss::Tfesc);
+        run = stop + 1;
     }
 }
 

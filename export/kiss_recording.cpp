@@ -125,7 +125,9 @@ bool KissRecording::record(std::span<const std::uint8_t> frame) {
     const bool timestampFrame = !frame.empty() && frame.front() == kiss::TimestampCommand;
     m_tncSendsTimestamps = m_tncSendsTimestamps || timestampFrame;
 
-    m_pending.clear();
+    if (!m_batching) {
+        m_pending.clear();
+    }
     const auto second = chrono::floor<chrono::seconds>(now).time_since_epoch();
     if (!timestampFrame && !m_tncSendsTimestamps && second != m_stampedSecond) {
         m_stampedSecond = second;
@@ -144,9 +146,32 @@ bool KissRecording::record(std::span<const std::uint8_t> frame) {
     core::appendKissEscaped(
         m_pending, std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
     m_pending += static_cast<char>(kiss::Fend);
+    return m_batching || writePending();
+}
+
+void KissRecording::beginBatch() {
+    if (!m_batching) {
+        m_batching = true;
+        m_pending.clear();
+    }
+}
+
+bool KissRecording::endBatch() {
+    if (!m_batching) {
+        return !failed();
+    }
+    m_batching = false;
+    if (!isOpen() || failed() || m_pending.empty()) {
+        return !failed();
+    }
+    return writePending();
+}
+
+bool KissRecording::writePending() {
     if (!writeAll(m_pending)) {
         return false;
     }
+    m_pending.clear();
     m_unsynced = true;
     return syncIfDue();
 }
@@ -167,6 +192,7 @@ bool KissRecording::close() {
     if (!isOpen()) {
         return !failed();
     }
+    endBatch();
     if (m_unsynced && !failed()) {
         sync();
     }

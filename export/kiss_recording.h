@@ -13,8 +13,9 @@
 // timestamp frame (command 9) of its own, its frames alone give the time, and
 // none of the station's are added.
 //
-// Durability: each frame goes to the file with one write as it is recorded, so
-// a crash of the program loses none of them; the file's data is synced to disk
+// Durability: each frame goes to the file with one write as it is recorded (a
+// burst that arrived in one piece: with one write once the piece is taken), so
+// a crash of the program loses at most the piece in hand; the file's data is synced to disk
 // when a second or more has passed since the last sync, at the next record()
 // or syncIfDue(), which a live session calls once a second. A power cut thus
 // loses at most the last second, and a frame cut off at the end of the file is
@@ -65,6 +66,12 @@ public:
     // that read back.
     const std::vector<std::uint8_t>& stationStamp() const { return m_stationStamp; }
 
+    // Between these, recorded frames are collected and written with one
+    // write at endBatch() (or close()), for a burst that arrived in one piece:
+    // one system call per frame would cost more than the rest of a frame's
+    // way. endBatch() is false with errorString() when the write fails.
+    void beginBatch();
+    bool endBatch();
     // Syncs the file when a second or more has passed since the last sync and
     // something was written since.
     bool syncIfDue();
@@ -79,6 +86,7 @@ public:
 
 private:
     bool writeAll(std::string_view bytes);
+    bool writePending();
     bool sync();
     void fail(int errorNumber);
 
@@ -93,6 +101,7 @@ private:
     int m_fd = -1;
     bool m_unsynced = false;
     bool m_tncSendsTimestamps = false;
+    bool m_batching = false;
 };
 
 } // namespace vantorel::exports

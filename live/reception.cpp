@@ -142,7 +142,11 @@ void Reception::processQueue() {
             m_reader.endStream();
             m_reader.beginStream();
         } else {
+            // The piece's frames reach the recording with one write.
+            m_recording.beginBatch();
             m_reader.feed(bytesOf(piece));
+            if (!m_recording.endBatch())
+                checkRecording();
         }
         processed = true;
     }

@@ -129,6 +129,8 @@ private slots:
     void framesOnDisk_data();
     void framesOnDisk();
     void everyByteValueReadsBack();
+    void batchIsWrittenWhole_data();
+    void batchIsWrittenWhole();
     void stationStampsEachNewSecond_data();
     void stationStampsEachNewSecond();
     void tncTimestampsReplaceStationStamps_data();
@@ -232,6 +234,43 @@ void TestKissRecording::everyByteValueReadsBack() {
     const Readback readback(session.log());
     QCOMPARE(readback.lines(), expected);
     QCOMPARE(readback.timestamps().size(), 1 + timestampFrames);
+}
+
+void TestKissRecording::batchIsWrittenWhole_data() {
+    QTest::addColumn<bool>("endedByClose");
+    QTest::newRow("endBatch") << false;
+    QTest::newRow("close in the middle of a batch") << true;
+}
+
+// A burst's frames go out with one write when its piece is taken, as the
+// same bytes as frame by frame, and the station stamp is still handed back
+// at once for the session to show.
+void TestKissRecording::batchIsWrittenWhole() {
+    QFETCH(bool, endedByClose);
+    const QList<QByteArray> burst{dataFrame("\x00\xB9\xC0"), dataFrame("\x00\xB9\xDB"),
+                                  QByteArray()};
+    // The same frames at the same times, one write each.
+    Session single;
+    QVERIFY(single.record(dataFrame("\x00\xB9\x01")));
+    single.now = at(1.5);
+    for (const QByteArray& frame : burst) {
+        QVERIFY(single.record(frame));
+    }
+
+    Session batched;
+    QVERIFY(batched.record(dataFrame("\x00\xB9\x01")));
+    const QByteArray before = batched.log();
+    batched.now = at(1.5);
+    batched.recording.beginBatch();
+    for (const QByteArray& frame : burst) {
+        QVERIFY(batched.record(frame));
+        // Handed back at once, for the session to show before the frame.
+        QCOMPARE(batched.recording.stationStamp().empty(), &frame != &burst.front());
+    }
+    QCOMPARE(batched.log(), before);
+    QVERIFY(endedByClose ? batched.recording.close() : batched.recording.endBatch());
+    QCOMPARE(batched.log(), single.log());
+    QCOMPARE(Readback(batched.log()).lines().size(), 4);
 }
 
 void TestKissRecording::stationStampsEachNewSecond_data() {
