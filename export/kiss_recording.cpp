@@ -100,6 +100,8 @@ bool KissRecording::open(const std::string& path) {
     m_stampedSecond = chrono::seconds{-1};
     m_tncSendsTimestamps = false;
     m_stationStamp.clear();
+    m_pending.clear();
+    m_batching = false;
     if (path.empty()) {
         fail(ENOENT);
         return false;
