@@ -123,7 +123,9 @@ bool KissRecording::record(std::span<const std::uint8_t> frame) {
     if (!isOpen() || failed()) {
         return false;
     }
-    const auto now = m_clock();
+    // A batch's frames arrived together: one reading of the clock serves them
+    // all, which a burst of thousands of frames notices.
+    const auto now = m_batching ? m_batchTime : m_clock();
     const bool timestampFrame = !frame.empty() && frame.front() == kiss::TimestampCommand;
     m_tncSendsTimestamps = m_tncSendsTimestamps || timestampFrame;
 
@@ -154,6 +156,7 @@ bool KissRecording::record(std::span<const std::uint8_t> frame) {
 void KissRecording::beginBatch() {
     if (!m_batching) {
         m_batching = true;
+        m_batchTime = m_clock();
         m_pending.clear();
     }
 }

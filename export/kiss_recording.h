@@ -69,7 +69,8 @@ public:
     // Between these, recorded frames are collected and written with one
     // write at endBatch() (or close()), for a burst that arrived in one piece:
     // one system call per frame would cost more than the rest of a frame's
-    // way. endBatch() is false with errorString() when the write fails.
+    // way. They arrived together, so the clock is read once, at beginBatch().
+    // endBatch() is false with errorString() when the write fails.
     void beginBatch();
     bool endBatch();
     // Syncs the file when a second or more has passed since the last sync and
@@ -96,6 +97,7 @@ private:
     std::string m_pending;
     std::vector<std::uint8_t> m_stationStamp;
     std::chrono::system_clock::time_point m_lastSync;
+    std::chrono::system_clock::time_point m_batchTime;
     // The second of the last station timestamp, counted from 1970.
     std::chrono::seconds m_stampedSecond{-1};
     int m_fd = -1;

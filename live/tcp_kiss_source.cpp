@@ -30,6 +30,9 @@ QString reasonFor(QAbstractSocket::SocketError error, const QString& systemText)
 TcpKissSource::TcpKissSource(TcpEndpoint endpoint, QObject* parent)
     : KissSource(endpoint.displayName(), parent)
     , m_endpoint(std::move(endpoint)) {
+    // A TNC flushing faster than the frames are taken waits in the system's
+    // buffers rather than in ours: a piece is at most this large.
+    m_socket.setReadBufferSize(qint64{1} << 20);
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
         attemptFailed(u"no answer within " + QString::number(ConnectTimeoutSeconds) + u" s");

@@ -104,6 +104,13 @@ public:
                          [this] { m_output += m_process.readAllStandardOutput(); });
         QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
                          [this] { m_error += m_process.readAllStandardError(); });
+        // A sanitizer build keeps freed memory aside for a while; the memory
+        // test measures the program's own, so it may keep little.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":quarantine_size_mb=1"));
+        m_process.setProcessEnvironment(environment);
         m_process.start(decoderPath(), arguments);
     }
     ~LiveDecoder() {
@@ -146,15 +153,19 @@ private:
     QByteArray m_error;
 };
 
-// The largest resident size the process has had, in KiB.
-qint64 peakResidentKib(qint64 pid) {
+// A size of the process from /proc (VmRSS: now, VmHWM: its peak), in KiB.
+qint64 residentKib(qint64 pid, const char* field) {
     QFile status(u"/proc/"_qs + QString::number(pid) + u"/status");
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<qsizetype>(qstrlen(field)))
+                .trimmed()
+                .split(' ')
+                .front()
+                .toLongLong();
         }
     }
     return -1;
@@ -286,16 +297,26 @@ private slots:
         std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
         const QByteArray chunk(1 << 20, 'A');
         socket->write(pass(3) + QByteArray("\xC0\x00", 2));
-        constexpr int Megabytes = 64;
-        for (int i = 0; i < Megabytes; ++i) {
-            socket->write(chunk);
-            QVERIFY(socket->waitForBytesWritten(Timeout));
-        }
-        QVERIFY(QTest::qWaitFor([&] { return socket->bytesToWrite() == 0; }, Timeout));
-        QTest::qWait(500);
-        const qint64 peak = peakResidentKib(decoder.processId());
-        QVERIFY(peak > 0);
-        QVERIFY2(peak < 48 * 1024, QByteArray::number(peak).constData());
+        const auto send = [&](int megabytes) {
+            for (int i = 0; i < megabytes; ++i) {
+                socket->write(chunk);
+                if (!socket->waitForBytesWritten(Timeout)) {
+                    return false;
+                }
+            }
+            QTest::qWait(300);
+            return true;
+        };
+        // What the first megabytes cost, the program's own size included, is
+        // the base; the next ones must add next to nothing.
+        QVERIFY(send(8));
+        const qint64 base = residentKib(decoder.processId(), "VmRSS:");
+        QVERIFY(send(120));
+        const qint64 peak = residentKib(decoder.processId(), "VmHWM:");
+        QVERIFY(base > 0 && peak > 0);
+        QVERIFY2(
+            peak - base < 4 * 1024,
+            qPrintable(u"%1 KiB after 8 MiB, peak %2 KiB after 128 MiB"_qs.arg(base).arg(peak)));
         QCOMPARE(decoder.end(SIGTERM), 0);
         // The three whole frames read back; the endless one is cut off.
         QCOMPARE(withoutTimestamps(readRecording(recording).hexDump).mid(0, 3),
