@@ -4,6 +4,7 @@
 // it writes live must be what its recording reads back, and every bad source
 // must leave a clear state and lose nothing.
 #include "tests/support/direwolf_tnc.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
 #include "tools/kiss_log_builder.h"
@@ -321,6 +322,37 @@ private slots:
         // The three whole frames read back; the endless one is cut off.
         QCOMPARE(withoutTimestamps(readRecording(recording).hexDump).mid(0, 3),
                  expectedLines({pass(3)}, m_dir.path()));
+    }
+
+    // A write error of the recording after it was created: told at once,
+    // reception goes on, and the exit status says so at the end.
+    void recordingWriteFails() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString recording = path("full.kss");
+        QFile::remove(recording);
+        std::unique_ptr<LiveDecoder> decoder;
+        {
+            // The decoder keeps the limit it starts with.
+            const vantorel::testsupport::FileSizeLimit limit(300);
+            decoder = std::make_unique<LiveDecoder>(
+                QStringList{QStringLiteral("--kiss-tcp"),
+                            u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+                            QStringLiteral("--record"), recording, QStringLiteral("--hexdump")});
+            QVERIFY(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, Timeout));
+        }
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        const QByteArray frames = pass(12);
+        for (qsizetype at = 0; at < frames.size(); at += 60) {
+            socket->write(frames.mid(at, 60));
+            QVERIFY(socket->waitForBytesWritten(Timeout));
+            QTest::qWait(2);
+        }
+        QVERIFY2(decoder->waitForLines(12), decoder->error().constData());
+        QVERIFY(decoder->error().contains("cannot write the recording"));
+        QCOMPARE(decoder->end(SIGTERM), 1);
+        QCOMPARE(decoder->error().count("cannot write the recording"), 1);
+        QCOMPARE(withoutTimestamps(decoder->output()), expectedLines({frames}, m_dir.path()));
     }
 
     // The usage errors of a live session: exit status 2, nothing connected.

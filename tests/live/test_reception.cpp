@@ -7,6 +7,7 @@
 #include "core/reader_listener.h"
 #include "core/telemetry_store.h"
 #include "live/reception.h"
+#include "tests/support/file_size_limit.h"
 #include "tools/kiss_log_builder.h"
 
 #include <QCoreApplication>
@@ -298,6 +299,34 @@ private slots:
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QCOMPARE(existing.readAll(), QByteArray("earlier pass"));
         session.reception.stop();
+    }
+
+    // A recording that cannot take more is told once, and the frames go on
+    // being shown.
+    void recordingFailureGoesOn() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+        const QByteArray frames = pass(12, false);
+
+        Session session;
+        QSignalSpy failures(&session.reception, &Reception::recordingFailed);
+        {
+            const vantorel::testsupport::FileSizeLimit limit(300);
+            QVERIFY(session.reception.start(
+                TcpEndpoint{QStringLiteral("127.0.0.1"), server.serverPort()},
+                dir.filePath(QStringLiteral("full.kss"))));
+            serve(server, {frames}, 40);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                session.reception.state().phase == ConnectionState::Phase::Waiting, Timeout);
+        }
+        QVERIFY(session.reception.isRunning());
+        session.reception.stop();
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(!failures.front().front().toString().isEmpty());
+        QCOMPARE(session.reception.errorString(), failures.front().front().toString());
+        FileReading file(frames);
+        QCOMPARE(withoutTimestamps(session.listener.lines), withoutTimestamps(file.listener.lines));
     }
 
     // A session keeps the newest records of a kind, says so once, and the
