@@ -20,9 +20,8 @@
 #include "telemetry_record.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 
 namespace vantorel::core {
@@ -34,6 +33,11 @@ public:
     enum class Retention { KeepFirst, KeepNewest };
 
     TelemetryStore();
+    ~TelemetryStore();
+    TelemetryStore(const TelemetryStore&) = delete;
+    TelemetryStore& operator=(const TelemetryStore&) = delete;
+    TelemetryStore(TelemetryStore&&) = delete;
+    TelemetryStore& operator=(TelemetryStore&&) = delete;
 
     // Sets all three counts to 0 (EPS and Radio become set), clears the drop
     // counts and roll-overs; tables untouched. The retention stays.
@@ -49,15 +53,26 @@ public:
     // returns the oldest record's storage as the new record Capacity (to be
     // overwritten whole: the decoder writes the timestamp and every channel
     // of the group).
-    TelemetryRecord* appendRecord(ChannelGroup group);
+    TelemetryRecord* appendRecord(ChannelGroup group) {
+        const std::size_t g = index(group);
+        const int number = m_counts[g] + 1;
+        // The way of every packet but those of a table's first filling: a
+        // built slot. Below Capacity the ring has not turned, so record n is
+        // slot n; and a table with a built slot has its count set already.
+        if (number <= m_built[g]) [[likely]] {
+            m_counts[g] = number;
+            return m_tables[g] + number;
+        }
+        return appendBeyondBuilt(g);
+    }
 
     // Record number 0..Capacity; 0 and records never filled read as empty.
     const TelemetryRecord& record(ChannelGroup group, int number) const;
 
     // The count as a number: 0 while unset.
-    int count(ChannelGroup group) const { return m_counts[index(group)].value_or(0); }
+    int count(ChannelGroup group) const { return m_counts[index(group)]; }
     // EPS and Radio counts are unset from start-up until the first reset.
-    bool isCountSet(ChannelGroup group) const { return m_counts[index(group)].has_value(); }
+    bool isCountSet(ChannelGroup group) const { return m_countSet[index(group)]; }
     // Decimal digits, or the empty text while unset.
     std::string countText(ChannelGroup group) const;
     // "EPS: 12 | Radio: 3 | Status: 0"
@@ -74,28 +89,27 @@ private:
     static constexpr std::size_t index(ChannelGroup group) {
         return static_cast<std::size_t>(group);
     }
-    // A table is allocated in blocks of slots, each when a record first needs it.
-    static constexpr std::size_t BlockSize = 256;
-    static constexpr std::size_t BlockCount = (Capacity + BlockSize) / BlockSize;
-    using Block = std::array<TelemetryRecord, BlockSize>;
+    static constexpr std::size_t TableSize = Capacity + 1;
 
     // Where record number 1..Capacity lives in the group's table.
     std::size_t slotOf(std::size_t group, int number) const {
         const int slot = number + m_turns[group];
         return static_cast<std::size_t>(slot > Capacity ? slot - Capacity : slot);
     }
-    TelemetryRecord& fillSlot(std::size_t group, std::size_t slot) {
-        auto& block = m_tables[group][slot / BlockSize];
-        return (block ? *block : allocateBlock(block))[slot % BlockSize];
-    }
-    static Block& allocateBlock(std::unique_ptr<Block>& block);
+    // appendRecord beyond the built slots: a slot's first filling, or a full table.
+    TelemetryRecord* appendBeyondBuilt(std::size_t group);
 
-    // Slot 0 is never written.
-    std::array<std::array<std::unique_ptr<Block>, BlockCount>, GroupCount> m_tables;
-    std::array<std::optional<int>, GroupCount> m_counts;
+    // The tables' storage, allocated once and never moved; a slot holds a
+    // record only once built (slots 1..m_built, filled in order), so the
+    // memory of slots never filled is never touched. Slot 0 is never built.
+    TelemetryRecord* m_storage = nullptr;
+    std::array<TelemetryRecord*, GroupCount> m_tables{};
+    std::array<int, GroupCount> m_built{};
+    std::array<int, GroupCount> m_counts{};
+    std::array<bool, GroupCount> m_countSet{};
     std::array<std::int64_t, GroupCount> m_dropped{};
     // KeepNewest: how far the ring turned, 0..Capacity-1; record 1 lives in
-    // slot m_turns + 1.
+    // slot m_turns + 1. Never turned while the count is below Capacity.
     std::array<int, GroupCount> m_turns{};
     std::array<bool, GroupCount> m_rolledOver{};
     Retention m_retention = Retention::KeepFirst;
