@@ -152,6 +152,7 @@ void KissReader::readKissBytes(std::span<const std::uint8_t> bytes) {
 void KissReader::beginStream() {
     m_wantsHexDumpLines = m_listener.wantsHexDumpLines();
     m_wantsFrames = m_listener.wantsFrames();
+    m_usualLimit = m_wantsFrames ? 0 : static_cast<std::uint64_t>(LastStoredPosition);
     m_stopped = false;
     m_inFrame = false;
     m_escape = false;
@@ -263,9 +264,6 @@ bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
 }
 
 const std::uint8_t* KissReader::storeOrdinaryBytes(const std::uint8_t* p, const std::uint8_t* end) {
-    if (m_positions >= LastStoredPosition) [[unlikely]] {
-        return countLongFrameBytes(p, end);
-    }
 #if defined(__SSE2__)
     // Sixteen bytes at a time: find the first FEND or FESC among them and store
     // the whole block; bytes after the special one land beyond the frame's
@@ -359,25 +357,20 @@ bool KissReader::finishFrame() {
     m_frame.frameCount = positions + 1;
     m_positions = 0;
     m_frameHasFesc = false;
-    const std::uint8_t command = m_frame.at(1);
     // Counted before the frame is handed on, so nothing of it has to outlive
-    // those calls. One test for the usual data frame: positions 1..255 and
-    // command 0; a timestamp frame takes the longer way, one frame in many.
-    // A listener that wants every frame takes that way too.
+    // those calls. One test for the usual data frame: positions 1..m_usualLimit
+    // and command 0 (a listener that wants every frame sets the limit to 0, so
+    // every frame takes the other way, as timestamp and unusual frames do).
     ++m_report.frames;
-    const bool usualLength = static_cast<std::uint64_t>(positions - 1) < LastStoredPosition;
-    const bool dataCommand = isKissDataCommand(command);
-    if (!usualLength | !dataCommand | m_wantsFrames) [[unlikely]] {
-        takeFrameAside(positions, command, usualLength & dataCommand);
-    }
-    if (command == kiss::TimestampCommand) {
-        readTimestamp(m_frame);
-    } else {
+    if (static_cast<std::uint64_t>(positions - 1) < m_usualLimit &&
+        isKissDataCommand(m_frame.bytes[1])) [[likely]] {
         if (m_wantsHexDumpLines) {
             emitHexDumpLine();
         }
         m_decoder.decodePacket(m_frame, m_currentTimestamp);
+        return yieldAndContinue();
     }
+    takeFrameAside();
     return yieldAndContinue();
 }
 
@@ -388,12 +381,23 @@ void KissReader::finishCutOffFrame() {
     m_report.framesCutOff += m_report.frames - frames;
 }
 
-void KissReader::takeFrameAside(std::int64_t positions, std::uint8_t command, bool usual) {
+void KissReader::takeFrameAside() {
+    const std::int64_t positions = m_frame.frameCount - 1;
+    const std::uint8_t command = m_frame.at(1);
     if (m_wantsFrames) {
         reportFrame(positions);
     }
-    if (!usual) {
+    if (static_cast<std::uint64_t>(positions - 1) >= LastStoredPosition ||
+        !isKissDataCommand(command)) {
         countUnusualFrame(positions, command);
+    }
+    if (command == kiss::TimestampCommand) {
+        readTimestamp(m_frame);
+    } else {
+        if (m_wantsHexDumpLines) {
+            emitHexDumpLine();
+        }
+        m_decoder.decodePacket(m_frame, m_currentTimestamp);
     }
 }
 

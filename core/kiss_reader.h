@@ -104,9 +104,10 @@ private:
     bool finishFrame();
     // The same for a frame the end of the input cut off.
     void finishCutOffFrame();
-    // The way of every frame but a usual data frame to a listener that does not
-    // want frames: kept out of finishFrame so its usual way stays short.
-    [[gnu::noinline]] void takeFrameAside(std::int64_t positions, std::uint8_t command, bool usual);
+    // The rest of finishFrame for every frame but a usual data frame to a
+    // listener that does not want frames (timestamp, unusual, hooked): kept out
+    // of line so the usual way stays short.
+    [[gnu::noinline]] void takeFrameAside();
     // Counts a frame that is empty, too long or not a KISS data frame.
     void countUnusualFrame(std::int64_t positions, std::uint8_t command);
     void readTimestamp(const FrameBuffer& frame);
@@ -135,6 +136,9 @@ private:
     bool m_escape = false;
     bool m_wantsHexDumpLines = true;
     bool m_wantsFrames = false;
+    // A frame of 1..m_usualLimit positions may take finishFrame's short way:
+    // the stored positions, or none for a listener that wants every frame.
+    std::uint64_t m_usualLimit = FrameBuffer::Size - 1;
     // The listener asked to stop; feed takes nothing more until beginStream.
     bool m_stopped = false;
     // Positions of the frame in progress so far (its bytes after unescaping).
