@@ -74,4 +74,17 @@ void RecordDisplay::showRecord() {
     }
 }
 
+void RecordDisplay::recordsAdded() {
+    QScrollBar* scrollBar = m_widgets.scrollBar;
+    const bool atLast = scrollBar->value() >= scrollBar->maximum();
+    const int last = std::max(1, m_store.count(core::ChannelCatalogue::groupOf(m_selectedChannel)));
+    scrollBar->setMaximum(last);
+    if (atLast && scrollBar->value() != last) {
+        // Shows the record through the scroll bar's own signal.
+        scrollBar->setValue(last);
+        return;
+    }
+    showRecord();
+}
+
 } // namespace vantorel::ui

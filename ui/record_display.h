@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Channel selection and record display.
 //
 // The selected channel decides which group's table the record scroll bar runs
@@ -45,6 +46,11 @@ public:
     void selectChannel(int channel);
     // Shows slot p of every table, p being the scroll bar's position.
     void showRecord();
+    // After records have come in: the scroll range takes in the selected
+    // group's new records. A user at the last record is taken to the newest
+    // one; anywhere else the position stays, and the display shows what its
+    // slot now holds.
+    void recordsAdded();
 
 private:
     const core::TelemetryStore& m_store;
