@@ -277,6 +277,16 @@ void HistoryChart::draw(int channel) {
     m_chart->replot();
 }
 
+void HistoryChart::redraw() {
+    const QCPRange before = m_chart->xAxis->range();
+    const bool allInView = before.lower <= 0.5 && before.upper >= std::max(rowCount(), 1) + 0.5;
+    draw(m_channel);
+    if (!allInView) {
+        m_chart->xAxis->setRange(before);
+        m_chart->replot();
+    }
+}
+
 double HistoryChart::visibleLower() const {
     return m_chart->xAxis->range().lower;
 }

@@ -63,6 +63,9 @@ public:
     // Draws the history of the channel anew, in the mode the bar mode box
     // shows, with every row in view.
     void draw(int channel);
+    // Draws the channel drawn last anew after records were added: the whole
+    // history again, or, when the user has zoomed in, the same rows.
+    void redraw();
 
     // Rows per label and tick above 30 rows: rows / 30 rounded half to even;
     // 0 (automatic spacing) for 30 rows or fewer.

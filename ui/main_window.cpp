@@ -11,6 +11,7 @@
 #include "hex_dump_view.h"
 #include "history_chart.h"
 #include "info_window.h"
+#include "receive_command.h"
 #include "latin1.h"
 #include "record_display.h"
 #include "snapshot_command.h"
@@ -53,6 +54,12 @@ constexpr qint64 EventPassIntervalMs = 15;
 // it every 16 frames keeps the passes within a fraction of a millisecond of
 // the interval.
 constexpr int FramesPerClockLook = 16;
+
+// Records coming in live redraw the chart at most ten times a second.
+constexpr int LiveChartIntervalMs = 100;
+
+// The channel a finished reading selects.
+constexpr int FirstShownChannel = 6;
 
 constexpr int ClientWidth = 9150;
 constexpr int ClientHeight = 9750;
@@ -105,7 +112,12 @@ MainWindow::MainWindow(const SettingsPlaces& places)
     m_sinceEventPass.start();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The recording is closed while the widgets the reception updates still
+    // stand.
+    disconnect(m_receiveCommand.get(), nullptr, this, nullptr);
+    m_receiveCommand->stop();
+}
 
 void MainWindow::buildMenus() {
     const auto addAction = [](QMenu* menu, const QString& text, const QString& name,
@@ -123,6 +135,8 @@ void MainWindow::buildMenus() {
     m_openTextFileAction = addAction(m_fileMenu, QStringLiteral("Open &Text File"),
                                      QStringLiteral("openTextFileAction"), {});
     m_openTextFileAction->setEnabled(false);
+    m_receiveAction = addAction(m_fileMenu, {}, QStringLiteral("receiveAction"),
+                                QKeySequence(Qt::CTRL | Qt::Key_R));
     m_exitAction = addAction(m_fileMenu, QStringLiteral("E&xit"), QStringLiteral("exitAction"),
                              QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -169,6 +183,12 @@ void MainWindow::buildClientArea() {
                                         m_decimalSeparator);
     m_fileSelection = std::make_unique<FileSelection>(this, m_store, m_reader, *this, m_currentFile,
                                                       m_statusLine, m_openKissFileAction);
+    m_receiveCommand = std::make_unique<ReceiveCommand>(
+        m_reader, m_store, m_currentFile,
+        ReceiveCommand::Widgets{.window = this,
+                                .receiveCommand = m_receiveAction,
+                                .openCommand = m_openKissFileAction,
+                                .statusLine = m_statusLine});
     orderTabStops();
 }
 
@@ -309,6 +329,22 @@ void MainWindow::orderTabStops() {
 void MainWindow::connectCommands() {
     connect(m_openKissFileAction, &QAction::triggered, this, &MainWindow::openKissFiles);
     connect(m_exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(m_receiveAction, &QAction::triggered, this, &MainWindow::receiveFromTnc);
+    connect(m_fileMenu, &QMenu::aboutToShow, this,
+            [this] { m_receiveAction->setEnabled(!isReading()); });
+    connect(m_receiveCommand.get(), &ReceiveCommand::started, this, &MainWindow::receptionStarted);
+    connect(m_receiveCommand.get(), &ReceiveCommand::framesProcessed, this,
+            &MainWindow::applyPendingTexts);
+    connect(m_receiveCommand.get(), &ReceiveCommand::stopped, this, [this] {
+        applyPendingTexts();
+        if (m_liveChartTimer.isActive()) {
+            m_liveChartTimer.stop();
+            drawLiveChart();
+        }
+    });
+    m_liveChartTimer.setSingleShot(true);
+    m_liveChartTimer.setInterval(LiveChartIntervalMs);
+    connect(&m_liveChartTimer, &QTimer::timeout, this, &MainWindow::drawLiveChart);
     connect(m_channelRows, &ChannelRows::channelChosen, this, &MainWindow::selectChannel);
     connect(m_recordScrollBar, &QScrollBar::valueChanged, this, &MainWindow::showRecord);
     connect(m_barModeCheck, &QCheckBox::clicked, this, [this] { drawHistory(m_selectedChannel); });
@@ -380,6 +416,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::exitProgram() {
+    m_receiveCommand->stop();
     m_stopRequested = true;
     QApplication::closeAllWindows();
     QCoreApplication::quit();
@@ -387,13 +424,15 @@ void MainWindow::exitProgram() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A reading in progress ends after its current frame and unwinds before
-    // the program does.
+    // the program does. A reception shows what has arrived and closes its
+    // recording; inside a burst it ends after the current frame.
+    m_receiveCommand->stop();
     m_stopRequested = true;
     event->accept();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!isReading() && event->mimeData()->hasUrls()) {
+    if (!isReading() && !isReceiving() && event->mimeData()->hasUrls()) {
         event->acceptProposedAction();
     }
 }
@@ -414,11 +453,63 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::openKissFiles() {
-    m_fileSelection->openKissFiles();
+    if (!isReceiving()) {
+        m_fileSelection->openKissFiles();
+    }
 }
 
 void MainWindow::openFiles(const QStringList& paths) {
-    m_fileSelection->openFiles(paths);
+    if (!isReceiving()) {
+        m_fileSelection->openFiles(paths);
+    }
+}
+
+void MainWindow::receiveFromTnc() {
+    if (!isReading()) {
+        m_receiveCommand->trigger();
+    }
+}
+
+bool MainWindow::startReceiving(const live::TncSource& source, const QString& recordingFolder) {
+    return !isReading() && m_receiveCommand->start(source, recordingFolder);
+}
+
+void MainWindow::stopReceiving() {
+    m_receiveCommand->stop();
+}
+
+bool MainWindow::isReceiving() const {
+    return m_receiveCommand->isReceiving();
+}
+
+bool MainWindow::wantsFrames() const {
+    return m_receiveCommand->isReceiving();
+}
+
+void MainWindow::frameReceived(std::span<const std::uint8_t> frame) {
+    m_receiveCommand->frameReceived(frame);
+}
+
+// A fresh selection: the counts and the record display start at 0 on the
+// channel in view, the first reading's channel if none was chosen yet.
+void MainWindow::receptionStarted() {
+    m_countsPending = true;
+    m_groupsWithNewRecords.reset();
+    m_groupsNotCharted.reset();
+    const int channel = m_anySelection ? m_selectedChannel : FirstShownChannel;
+    m_channelRows->switchOn(channel);
+    selectChannel(channel);
+    applyPendingTexts();
+}
+
+void MainWindow::drawLiveChart() {
+    const auto group = static_cast<std::size_t>(core::ChannelCatalogue::groupOf(m_selectedChannel));
+    if (!m_groupsNotCharted.test(group)) {
+        return;
+    }
+    m_groupsNotCharted.reset();
+    m_historyChart->redraw();
+    ++m_liveChartDrawings;
 }
 
 bool MainWindow::isReading() const {
@@ -426,6 +517,7 @@ bool MainWindow::isReading() const {
 }
 
 void MainWindow::selectChannel(int channel) {
+    m_anySelection = true;
     m_recordDisplay->selectChannel(channel);
 }
 
@@ -449,8 +541,12 @@ void MainWindow::addHexDumpLine(std::string_view line) {
     m_countsPending = true;
 }
 
-void MainWindow::recordStored(core::ChannelGroup /*group*/, int /*slot*/) {
+void MainWindow::recordStored(core::ChannelGroup group, int /*slot*/) {
     m_countsPending = true;
+    if (m_receiveCommand->isReceiving()) {
+        m_groupsWithNewRecords.set(static_cast<std::size_t>(group));
+        m_groupsNotCharted.set(static_cast<std::size_t>(group));
+    }
 }
 
 void MainWindow::yieldToEvents() {
@@ -485,6 +581,13 @@ void MainWindow::applyPendingTexts() {
     if (m_pendingTimestamp) {
         m_timestampLabel->setText(latin1(*m_pendingTimestamp));
         m_pendingTimestamp.reset();
+    }
+    if (m_groupsWithNewRecords.any()) {
+        m_groupsWithNewRecords.reset();
+        m_recordDisplay->recordsAdded();
+        if (!m_liveChartTimer.isActive()) {
+            m_liveChartTimer.start();
+        }
     }
 }
 

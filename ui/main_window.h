@@ -10,7 +10,9 @@
 // frames, so the user can work while it runs; the texts a reading changes (hex
 // dump, counts, timestamp, line count) are brought up to date before every
 // event pass, so whatever runs in that pass sees them exactly as they stand
-// after the last frame.
+// after the last frame. A live reception feeds the same reader and is shown
+// the same way; its new records also move the record display and, at most ten
+// times a second, redraw the chart.
 #pragma once
 
 #include "core/kiss_reader.h"
@@ -19,9 +21,13 @@
 #include "startup_settings.h"
 #include "status_line.h"
 
+#include "live/reception.h"
+
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +51,7 @@ class FileSelection;
 class HexDumpModel;
 class HexDumpView;
 class HistoryChart;
+class ReceiveCommand;
 class RecordDisplay;
 
 class MainWindow final : public QMainWindow, public core::ReaderListener {
@@ -69,6 +76,8 @@ public:
     void yieldToEvents() override;
     void fileFinished() override;
     bool stopRequested() const override { return m_stopRequested; }
+    bool wantsFrames() const override;
+    void frameReceived(std::span<const std::uint8_t> frame) override;
 
     // Commands and handlers.
     void openKissFiles();
@@ -76,6 +85,13 @@ public:
     // dialog; ignored while a reading runs.
     void openFiles(const QStringList& paths);
     void exitProgram();
+    // "Receive from TNC…": the dialog and a start, or "Stop receiving".
+    void receiveFromTnc();
+    // Starts receiving without the dialog (the command line); ignored while
+    // a reading or a reception runs. False when nothing was started.
+    bool startReceiving(const live::TncSource& source, const QString& recordingFolder);
+    void stopReceiving();
+    bool isReceiving() const;
     void selectChannel(int channel);
     // Shows the records at the scroll bar's position.
     void showRecord();
@@ -107,6 +123,9 @@ public:
     QImage& canvasImage();
 
     FileSelection& fileSelection() { return *m_fileSelection; }
+    ReceiveCommand& receiveCommand() { return *m_receiveCommand; }
+    // How many times the chart has been drawn for records that came in live.
+    int liveChartDrawings() const { return m_liveChartDrawings; }
     const HexDumpModel& hexDump() const { return *m_hexDump; }
     const HistoryChart& historyChart() const { return *m_historyChart; }
     HistoryChart& historyChart() { return *m_historyChart; }
@@ -134,6 +153,8 @@ private:
     void fitCanvas();
     void applyPendingTexts();
     void eventPass();
+    void receptionStarted();
+    void drawLiveChart();
 
     SettingsPlaces m_places;
     core::TelemetryStore m_store;
@@ -153,11 +174,21 @@ private:
     // takes it from the store at the next pass instead of a copy per frame.
     bool m_countsPending = false;
     bool m_pendingLines = false;
+    // The groups that took records live since the record display last
+    // caught up, and since the chart was last drawn.
+    std::bitset<core::GroupCount> m_groupsWithNewRecords;
+    std::bitset<core::GroupCount> m_groupsNotCharted;
+    // New records redraw the chart at most this often: a burst of thousands
+    // of frames a second would otherwise spend its time drawing.
+    QTimer m_liveChartTimer;
+    int m_liveChartDrawings = 0;
+    bool m_anySelection = false;
 
     // Menus.
     QMenu* m_fileMenu = nullptr;
     QAction* m_openKissFileAction = nullptr;
     QAction* m_openTextFileAction = nullptr;
+    QAction* m_receiveAction = nullptr;
     QAction* m_exitAction = nullptr;
     QMenu* m_tlmFileMenu = nullptr;
     QAction* m_writeCsvAction = nullptr;
@@ -186,6 +217,7 @@ private:
     HistoryChart* m_historyChart = nullptr;
     std::unique_ptr<RecordDisplay> m_recordDisplay;
     std::unique_ptr<FileSelection> m_fileSelection;
+    std::unique_ptr<ReceiveCommand> m_receiveCommand;
 };
 
 } // namespace vantorel::ui

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "receive_command.h"
+
+#include "export/kiss_recording.h"
+#include "message_box.h"
+#include "status_line.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace vantorel::ui {
+
+namespace {
+
+const QString ReceiveText = QStringLiteral("&Receive from TNC…");
+const QString StopText = QStringLiteral("Stop &receiving");
+
+// Two receptions started within the same second would want the same name.
+constexpr int MaximumNameNumber = 99;
+
+QString freeRecordingPath(const QDir& folder) {
+    const QString name =
+        QString::fromStdString(exports::recordingFileName(std::chrono::system_clock::now()));
+    QString path = folder.filePath(name);
+    const QString base = QFileInfo(name).completeBaseName();
+    for (int number = 2; QFileInfo::exists(path) && number <= MaximumNameNumber; ++number) {
+        path = folder.filePath(base + u'-' + QString::number(number) + u".kss");
+    }
+    return path;
+}
+
+} // namespace
+
+ReceiveCommand::ReceiveCommand(core::KissReader& reader, core::TelemetryStore& store,
+                               QString& currentFile, const Widgets& widgets)
+    : m_reader(reader)
+    , m_currentFile(currentFile)
+    , m_widgets(widgets)
+    , m_reception(reader, store) {
+    m_widgets.receiveCommand->setText(ReceiveText);
+    connect(&m_reception, &live::Reception::stateChanged, this, &ReceiveCommand::showState);
+    connect(&m_reception, &live::Reception::recordingFailed, this,
+            &ReceiveCommand::recordingFailed);
+    connect(&m_reception, &live::Reception::notice, this, [this](const QString& text) {
+        m_notices.append(text);
+        showState();
+    });
+    connect(&m_reception, &live::Reception::framesProcessed, this,
+            &ReceiveCommand::framesProcessed);
+}
+
+ReceiveCommand::~ReceiveCommand() {
+    stop();
+}
+
+void ReceiveCommand::trigger() {
+    if (m_receiving) {
+        stop();
+        return;
+    }
+    const std::optional<ReceiveSettings> chosen =
+        m_dialog(m_widgets.window, ReceiveSettings::load());
+    if (!chosen) {
+        return;
+    }
+    chosen->save();
+    start(chosen->endpoint(), chosen->recordingFolder);
+}
+
+bool ReceiveCommand::start(const live::TncSource& source, const QString& folder) {
+    if (m_receiving) {
+        return false;
+    }
+    QDir directory(folder);
+    // The documents folder of a fresh account may not be there yet.
+    directory.mkpath(QStringLiteral("."));
+    const QString path = QDir::cleanPath(freeRecordingPath(directory));
+    m_recordingError.clear();
+    m_notices.clear();
+    m_receiving = true;
+    if (!m_reception.start(source, path)) {
+        m_receiving = false;
+        const QString verdict = u" could not be created: " + m_reception.errorString();
+        m_widgets.statusLine->showResult(path, verdict, StatusLine::Outcome::Failure);
+        showMessageBox(m_widgets.window,
+                       u"The recording " + path + verdict +
+                           u".\n\nNothing is received; choose another folder.",
+                       {}, QMessageBox::Warning);
+        return false;
+    }
+    m_currentFile = path;
+    m_widgets.receiveCommand->setText(StopText);
+    m_widgets.openCommand->setEnabled(false);
+    emit started();
+    showState();
+    return true;
+}
+
+void ReceiveCommand::stop() {
+    if (!m_receiving) {
+        return;
+    }
+    m_reception.stop();
+    m_receiving = false;
+    m_widgets.receiveCommand->setText(ReceiveText);
+    m_widgets.openCommand->setEnabled(true);
+    showState();
+    emit stopped();
+}
+
+// "<recording>: connected to … with 12 frames; EPS: more than 10000 records…",
+// in the failure colour while the connection is down or the recording failed.
+void ReceiveCommand::showState() {
+    const QString path = m_reception.recordingPath();
+    if (path.isEmpty()) {
+        return;
+    }
+    QStringList parts;
+    if (!m_recordingError.isEmpty()) {
+        parts.append(m_recordingError);
+    }
+    const live::ConnectionState& state = m_reception.state();
+    const bool running = m_reception.isRunning();
+    if (running) {
+        parts.append(live::describeConnection(state));
+    }
+    parts.append(m_notices);
+    QString verdict;
+    if (running) {
+        verdict = u": " + parts.join(QStringLiteral("; "));
+    } else if (!m_recordingError.isEmpty()) {
+        verdict = u": " + parts.join(QStringLiteral("; "));
+    } else {
+        verdict = parts.isEmpty() ? QStringLiteral(" has been recorded")
+                                  : u" has been recorded; " + parts.join(QStringLiteral("; "));
+    }
+    const bool down = running && state.phase == live::ConnectionState::Phase::Waiting;
+    m_widgets.statusLine->showResult(path, verdict,
+                                     down || !m_recordingError.isEmpty()
+                                         ? StatusLine::Outcome::Failure
+                                         : StatusLine::Outcome::Success);
+}
+
+void ReceiveCommand::recordingFailed(const QString& errorString) {
+    m_recordingError = u"could not be written: " + errorString;
+    showState();
+    showMessageBox(m_widgets.window,
+                   u"The recording " + m_reception.recordingPath() + u" could not be written: " +
+                       errorString +
+                       u".\n\nThe frames received are still shown, but no longer recorded.",
+                   {}, QMessageBox::Warning);
+}
+
+} // namespace vantorel::ui

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command "Receive from TNC": frames taken live from a KISS TNC, shown as
+// they arrive and recorded to a new KISS log.
+//
+// The menu item opens the dialog; once the user confirms, the settings are
+// remembered and the reception starts with a recording named after the
+// current time (vantorel-YYYYMMDD-HHMMSS.kss, UTC) in the chosen folder. An
+// existing file is never replaced: a name already taken gets a number added.
+// While the reception runs, the item reads "Stop receiving" and "Open KISS
+// File" is disabled, as it is during a reading.
+//
+// The recording is the current file, so the status line names it, followed by
+// the state of the connection ("connected to localhost:8001 since … with 12
+// frames") and any notice of the reception. A recording that cannot be created
+// or written is told in a message box and in the status line in the failure
+// colour; one that fails after it was created does not stop the frames from
+// being shown.
+#pragma once
+
+#include "live/reception.h"
+#include "receive_dialog.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <span>
+
+class QAction;
+class QWidget;
+
+namespace vantorel::core {
+class KissReader;
+class TelemetryStore;
+} // namespace vantorel::core
+
+namespace vantorel::ui {
+
+class StatusLine;
+
+class ReceiveCommand final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Widgets {
+        QWidget* window = nullptr;
+        // The menu item of this command, and "Open KISS File".
+        QAction* receiveCommand = nullptr;
+        QAction* openCommand = nullptr;
+        StatusLine* statusLine = nullptr;
+    };
+
+    ReceiveCommand(core::KissReader& reader, core::TelemetryStore& store, QString& currentFile,
+                   const Widgets& widgets);
+    Q_DISABLE_COPY_MOVE(ReceiveCommand)
+    ~ReceiveCommand() override;
+
+    void setDialog(ReceiveDialogFunction dialog) { m_dialog = std::move(dialog); }
+
+    // The menu item: the dialog and a start, or the end of the reception.
+    void trigger();
+    // Starts receiving from the source into a new recording in folder (made
+    // when missing), without the dialog. False when the recording cannot be
+    // created; the user has been told then.
+    bool start(const live::TncSource& source, const QString& folder);
+    // Ends the reception: what has arrived is shown, the recording closed.
+    void stop();
+
+    // True from just before the reader's stream begins until the reception
+    // has ended, so the reader hands every frame of it to frameReceived.
+    bool isReceiving() const { return m_receiving; }
+    void frameReceived(std::span<const std::uint8_t> frame) { m_reception.frameReceived(frame); }
+
+    live::Reception& reception() { return m_reception; }
+
+signals:
+    // A fresh selection has started: the store is empty.
+    void started();
+    // The store and the hex dump have grown.
+    void framesProcessed();
+    void stopped();
+
+private:
+    void showState();
+    void recordingFailed(const QString& errorString);
+
+    core::KissReader& m_reader;
+    QString& m_currentFile;
+    Widgets m_widgets;
+    live::Reception m_reception;
+    ReceiveDialogFunction m_dialog = showReceiveDialog;
+    QString m_recordingError;
+    QStringList m_notices;
+    bool m_receiving = false;
+};
+
+} // namespace vantorel::ui
