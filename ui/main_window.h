@@ -18,10 +18,9 @@
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
 #include "core/telemetry_store.h"
+#include "live/reception.h"
 #include "startup_settings.h"
 #include "status_line.h"
-
-#include "live/reception.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

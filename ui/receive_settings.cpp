@@ -13,7 +13,6 @@ QSettings userSettings() {
                      QStringLiteral("vantorel"));
 }
 
-
 } // namespace
 
 std::variant<live::TcpEndpoint, live::SerialEndpoint> ReceiveSettings::endpoint() const {

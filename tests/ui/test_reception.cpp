@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Live reception through the real window, from a KISS server on the loopback
+// interface: frames appear as they arrive, the record display follows the
+// newest record only when the user is at the last one, and however the
+// reception ends its recording reads back to the hex dump that was shown.
+#include "tests/support/window_fixture.h"
+#include "ui/message_box.h"
+#include "ui/receive_command.h"
+#include "ui/receive_dialog.h"
+#include "ui/status_line.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace testsupport = vantorel::testsupport;
+
+using testsupport::find;
+using vantorel::ui::MainWindow;
+using vantorel::ui::ReceiveSettings;
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+QStringList shownLines(const MainWindow& window) {
+    QStringList lines;
+    const auto& dump = window.hexDump();
+    for (int row = 0; row < dump.rowCount(); ++row) {
+        lines.append(dump.data(dump.index(row)).toString());
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestReception final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void framesAppearAsTheyArrive();
+    void recordingReadsBackAsShown_data();
+    void recordingReadsBackAsShown();
+    void followsNewestOnlyFromTheLast_data();
+    void followsNewestOnlyFromTheLast();
+    void dialogStartsFromTheLastAnswers();
+    void recordingThatCannotBeCreated();
+
+private:
+    // Starts the reception through the menu item with the scripted dialog's
+    // answer, and takes the window's connection on the server's side.
+    void startThroughMenu();
+    QAction* receiveAction() const {
+        return find<QAction>(*m_window, QStringLiteral("receiveAction"));
+    }
+    QAction* openAction() const {
+        return find<QAction>(*m_window, QStringLiteral("openKissFileAction"));
+    }
+    QScrollBar* scroll() const {
+        return find<QScrollBar>(*m_window, QStringLiteral("recordScrollBar"));
+    }
+    QString label(const QString& name) const { return find<QLabel>(*m_window, name)->text(); }
+    void send(const QByteArray& bytes) {
+        m_client->write(bytes);
+        m_client->flush();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    QTcpServer m_server;
+    QTcpSocket* m_client = nullptr;
+    ReceiveSettings m_answer;
+    std::optional<ReceiveSettings> m_shownWith;
+};
+
+void TestReception::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // The remembered answers go to a settings file of this test's own.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       m_dir->filePath(QStringLiteral("config")));
+    QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
+    m_window = testsupport::newWindow(m_dir->path());
+    m_answer = ReceiveSettings{};
+    m_answer.host = QStringLiteral("127.0.0.1");
+    m_answer.port = m_server.serverPort();
+    m_answer.recordingFolder = m_dir->filePath(QStringLiteral("recordings"));
+    m_shownWith.reset();
+    m_window->receiveCommand().setDialog(
+        [this](QWidget*, const ReceiveSettings& initial) -> std::optional<ReceiveSettings> {
+            m_shownWith = initial;
+            return m_answer;
+        });
+}
+
+void TestReception::cleanup() {
+    m_window.reset();
+    m_client = nullptr;
+    m_server.close();
+    m_dir.reset();
+}
+
+void TestReception::startThroughMenu() {
+    receiveAction()->trigger();
+    QVERIFY(m_window->isReceiving());
+    QVERIFY(QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, WaitMs));
+    m_client = m_server.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_window->statusLine().contains(QStringLiteral("connected to 127.0.0.1:")), WaitMs);
+}
+
+// Each frame shows in the hex dump, the counts and the timestamp as it comes,
+// also when a frame arrives in two pieces; the recording is the current file.
+void TestReception::framesAppearAsTheyArrive() {
+    startThroughMenu();
+    QCOMPARE(receiveAction()->text(), QStringLiteral("Stop &receiving"));
+    QVERIFY(!openAction()->isEnabled());
+    const QString recording = m_window->currentFile();
+    QVERIFY(recording.startsWith(m_answer.recordingFolder + QStringLiteral("/vantorel-")));
+    QVERIFY(recording.endsWith(QStringLiteral(".kss")));
+    QVERIFY(
+        m_window->statusLine().startsWith(recording + QStringLiteral(": connected to 127.0.0.1:")));
+
+    const QByteArray first = QByteArray::fromStdString(testsupport::packetLog(1, 0, 0));
+    send(first.left(first.size() - 5));
+    // The timestamp frame is whole, the EPS frame not yet.
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("timestampLabel")).left(23),
+                              QString::fromStdString(testsupport::timestampOf(0)), WaitMs);
+    QCOMPARE(m_window->store().count(vantorel::core::ChannelGroup::Eps), 0);
+    send(first.right(5));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->store().count(vantorel::core::ChannelGroup::Eps), 1,
+                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("1/1"),
+                              WaitMs);
+    QCOMPARE(label(QStringLiteral("countsLabel")),
+             QString::fromStdString(m_window->store().countsText()));
+    QCOMPARE(m_window->hexDump().rowCount(), m_window->hexDump().lineCount());
+    QCOMPARE(label(QStringLiteral("lineCountLabel")),
+             QString::number(m_window->hexDump().lineCount()));
+    QVERIFY(m_window->hexDump().lineCount() > 0);
+}
+
+void TestReception::recordingReadsBackAsShown_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("cutOff");
+    QTest::newRow("stop receiving") << QStringLiteral("stop") << false;
+    QTest::newRow("stop receiving mid-frame") << QStringLiteral("stop") << true;
+    QTest::newRow("window closed mid-frame") << QStringLiteral("close") << true;
+    QTest::newRow("connection lost mid-frame, then stop") << QStringLiteral("lost") << true;
+}
+
+// The recording holds every frame shown, a frame cut off by the end included,
+// and reading it back gives the same hex dump and records.
+void TestReception::recordingReadsBackAsShown() {
+    QFETCH(QString, ending);
+    QFETCH(bool, cutOff);
+    startThroughMenu();
+    const QByteArray log = QByteArray::fromStdString(testsupport::packetLog(4, 3, 2));
+    send(cutOff ? log.left(log.size() - 7) : log);
+    const int expectedStatus = cutOff ? 1 : 2;
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->store().count(vantorel::core::ChannelGroup::Status),
+                              expectedStatus, WaitMs);
+    const QString recording = m_window->currentFile();
+
+    if (ending == u"lost") {
+        m_client->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().contains(QStringLiteral("lost 127.0.0.1:")),
+                                 WaitMs);
+        QCOMPARE(m_window->statusLineWidget().outcome(),
+                 vantorel::ui::StatusLine::Outcome::Failure);
+        m_window->stopReceiving();
+    } else if (ending == u"close") {
+        m_window->close();
+    } else {
+        receiveAction()->trigger();
+    }
+    QVERIFY(!m_window->isReceiving());
+    QCOMPARE(receiveAction()->text(), QStringLiteral("&Receive from TNC…"));
+    QVERIFY(openAction()->isEnabled());
+    if (ending != u"close") {
+        QCOMPARE(m_window->statusLine(), recording + QStringLiteral(" has been recorded"));
+    }
+    const QStringList shown = shownLines(*m_window);
+    const std::string counts = m_window->store().countsText();
+    m_window.reset();
+
+    auto readBack = testsupport::newWindow(m_dir->path());
+    readBack->openFiles({recording});
+    QCOMPARE(shownLines(*readBack), shown);
+    QCOMPARE(readBack->store().countsText(), counts);
+}
+
+void TestReception::followsNewestOnlyFromTheLast_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("at the last record: follows") << 3 << 5;
+    QTest::newRow("at the first record: stays") << 1 << 1;
+    QTest::newRow("in between: stays") << 2 << 2;
+}
+
+void TestReception::followsNewestOnlyFromTheLast() {
+    QFETCH(int, position);
+    QFETCH(int, expected);
+    startThroughMenu();
+    // Channel 6 is selected at the start: an EPS channel.
+    QCOMPARE(m_window->selectedChannel(), 6);
+    send(QByteArray::fromStdString(testsupport::packetLog(3, 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("3/3"),
+                              WaitMs);
+    scroll()->setValue(position);
+    send(QByteArray::fromStdString(testsupport::packetLog(2, 0, 0, 3)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->store().count(vantorel::core::ChannelGroup::Eps), 5,
+                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")),
+                              QString::number(expected) + QStringLiteral("/5"), WaitMs);
+    QCOMPARE(scroll()->value(), expected);
+    QCOMPARE(scroll()->maximum(), 5);
+    QCOMPARE(label(QStringLiteral("recordTimeLabel")),
+             QString::fromStdString(
+                 m_window->store().record(vantorel::core::ChannelGroup::Eps, expected).timestamp));
+    // The chart takes the new records in, a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->historyChart().rowCount(), 5, WaitMs);
+    QCOMPARE(m_window->historyChart().markedRow(), expected);
+}
+
+// The dialog opens with the answers confirmed last, also in a new window.
+void TestReception::dialogStartsFromTheLastAnswers() {
+    m_answer.kind = ReceiveSettings::Kind::Tcp;
+    m_answer.device = QStringLiteral("/dev/ttyUSB7");
+    m_answer.baudRate = 19200;
+    startThroughMenu();
+    QVERIFY(m_shownWith);
+    m_window->stopReceiving();
+    m_window = testsupport::newWindow(m_dir->path());
+    m_window->receiveCommand().setDialog(
+        [this](QWidget*, const ReceiveSettings& initial) -> std::optional<ReceiveSettings> {
+            m_shownWith = initial;
+            return std::nullopt;
+        });
+    receiveAction()->trigger();
+    QVERIFY(!m_window->isReceiving());
+    QVERIFY(m_shownWith);
+    QCOMPARE(m_shownWith->host, m_answer.host);
+    QCOMPARE(m_shownWith->port, m_answer.port);
+    QCOMPARE(m_shownWith->device, m_answer.device);
+    QCOMPARE(m_shownWith->baudRate, m_answer.baudRate);
+    QCOMPARE(m_shownWith->recordingFolder, m_answer.recordingFolder);
+}
+
+// A folder that is a file: the user is told, nothing is received, and the
+// window stays ready for another try.
+void TestReception::recordingThatCannotBeCreated() {
+    const QString notAFolder = m_dir->filePath(QStringLiteral("plain-file"));
+    QVERIFY(testsupport::writeFile(notAFolder, "x"));
+    m_answer.recordingFolder = notAFolder;
+    const vantorel::ui::MessageBoxRecorder boxes;
+    receiveAction()->trigger();
+    QVERIFY(!m_window->isReceiving());
+    QCOMPARE(boxes.calls().size(), 1);
+    QVERIFY(boxes.calls().front().text.contains(QStringLiteral("could not be created")));
+    QVERIFY(m_window->statusLine().startsWith(notAFolder + QStringLiteral("/vantorel-")));
+    QCOMPARE(m_window->statusLineWidget().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
+    QCOMPARE(receiveAction()->text(), QStringLiteral("&Receive from TNC…"));
+    QVERIFY(openAction()->isEnabled());
+    QVERIFY(!QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, 200));
+}
+
+QTEST_MAIN(TestReception)
+#include "test_reception.moc"
