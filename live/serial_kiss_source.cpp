@@ -30,7 +30,15 @@ QString reasonFor(QSerialPort::SerialPortError error, const QString& systemText)
 SerialKissSource::SerialKissSource(SerialEndpoint endpoint, QObject* parent)
     : KissSource(endpoint.displayName(), parent)
     , m_endpoint(std::move(endpoint)) {
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { deliver(m_port.readAll()); });
+    // readyRead is not sent again while its handler runs, and the handler
+    // runs as long as the bytes take to process, events included: what came
+    // in meanwhile is taken before it returns, or it would wait for the next
+    // bytes to arrive.
+    connect(&m_port, &QSerialPort::readyRead, this, [this] {
+        while (m_port.bytesAvailable() > 0) {
+            deliver(m_port.readAll());
+        }
+    });
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialKissSource::portFailed);
 }
 

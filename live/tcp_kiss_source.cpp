@@ -46,7 +46,15 @@ TcpKissSource::TcpKissSource(TcpEndpoint endpoint, QObject* parent)
         m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         connectionOpened();
     });
-    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { deliver(m_socket.readAll()); });
+    // readyRead is not sent again while its handler runs, and the handler
+    // runs as long as the bytes take to process, events included: what came
+    // in meanwhile is taken before it returns, or it would wait for the next
+    // bytes to arrive.
+    connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
+        while (m_socket.bytesAvailable() > 0) {
+            deliver(m_socket.readAll());
+        }
+    });
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpKissSource::socketFailed);
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
         // A socket closed by the TNC has handed out all it read already.
