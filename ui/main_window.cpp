@@ -343,6 +343,8 @@ void MainWindow::connectCommands() {
         }
     });
     m_liveChartTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    m_liveChartTimer.setTimerType(Qt::PreciseTimer);
     m_liveChartTimer.setInterval(LiveChartIntervalMs);
     connect(&m_liveChartTimer, &QTimer::timeout, this, &MainWindow::drawLiveChart);
     connect(m_channelRows, &ChannelRows::channelChosen, this, &MainWindow::selectChannel);

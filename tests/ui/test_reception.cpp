@@ -53,6 +53,7 @@ private slots:
     void recordingReadsBackAsShown();
     void followsNewestOnlyFromTheLast_data();
     void followsNewestOnlyFromTheLast();
+    void burstArrivesWhole();
     void dialogStartsFromTheLastAnswers();
     void recordingThatCannotBeCreated();
 
@@ -231,6 +232,25 @@ void TestReception::followsNewestOnlyFromTheLast() {
     // The chart takes the new records in, a moment later.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->historyChart().rowCount(), 5, WaitMs);
     QCOMPARE(m_window->historyChart().markedRow(), expected);
+}
+
+// A TNC flushing more than the socket buffers hold at once, and more records
+// than the store keeps: every frame is shown, the newest records kept, and the
+// status line says once that the oldest are no longer shown.
+void TestReception::burstArrivesWhole() {
+    startThroughMenu();
+    constexpr int Packets = 12000;
+    send(QByteArray::fromStdString(testsupport::packetLog(Packets, 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->receiveCommand().reception().state().frames, Packets,
+                              WaitMs);
+    QCOMPARE(m_window->hexDump().lineCount(), Packets);
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("10000/10000"),
+                              WaitMs);
+    // The newest record is EPS packet 12000, stamped with the log's last time.
+    QCOMPARE(label(QStringLiteral("recordTimeLabel")).left(23),
+             QString::fromStdString(testsupport::timestampOf(Packets - 1)));
+    QVERIFY(m_window->statusLine().contains(
+        QStringLiteral("EPS: more than 10000 records; the oldest are no longer shown")));
 }
 
 // The dialog opens with the answers confirmed last, also in a new window.
