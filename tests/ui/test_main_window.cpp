@@ -99,6 +99,7 @@ void TestMainWindow::menus() {
     const Item items[] = {
         {0, u"openKissFileAction", u"&Open KISS File", true, QKeySequence(Qt::CTRL | Qt::Key_O)},
         {0, u"openTextFileAction", u"Open &Text File", false, {}},
+        {0, u"receiveAction", u"&Receive from TNC…", true, QKeySequence(Qt::CTRL | Qt::Key_R)},
         {0, u"exitAction", u"E&xit", true, QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {1, u"writeCsvAction", u"Write &CSV File", true,
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
@@ -107,7 +108,7 @@ void TestMainWindow::menus() {
     };
     QList<QAction*> fileItems = bar[0]->menu()->actions();
     QList<QAction*> tlmItems = bar[1]->menu()->actions();
-    QCOMPARE(fileItems.size(), 3);
+    QCOMPARE(fileItems.size(), 4);
     QCOMPARE(tlmItems.size(), 2);
     int index[2] = {0, 0};
     for (const Item& item : items) {
