@@ -26,7 +26,7 @@ class ReceiveDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    ReceiveDialog(const ReceiveSettings& settings, QWidget* parent = nullptr);
+    explicit ReceiveDialog(const ReceiveSettings& settings, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ReceiveDialog)
     ~ReceiveDialog() override;
 
