@@ -13,6 +13,10 @@ target_compile_definitions(vantorel_qt_strict INTERFACE
   QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER QT_NO_FOREACH
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_STRICT_ITERATORS)
 
+# Libraries built as position-independent code for a shared object keep the
+# calls within them direct and inlinable, as in the programs.
+add_compile_options(-fno-semantic-interposition)
+
 if(VANTOREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)

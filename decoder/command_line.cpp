@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QStringList>
-
 #include <algorithm>
 #include <array>
 
@@ -19,183 +15,110 @@ CommandLine usageError(std::string error) {
 }
 
 struct ValueOption {
-    const char* name;
-    const char* valueName;
+    std::string_view name;
+    // The word its usage errors use.
+    std::string_view valueName;
 };
 
-// The options that take a value, with the word their usage errors use.
-constexpr std::array ValueOptions{
-    ValueOption{"csv", "PATH"},           ValueOption{"json", "PATH"},
-    ValueOption{"report", "FORMAT"},      ValueOption{"kiss-tcp", "HOST:PORT"},
-    ValueOption{"kiss-serial", "DEVICE"}, ValueOption{"record", "PATH"},
-};
-constexpr std::array FlagOptions{"hexdump", "help", "version"};
+enum ValueIndex { Csv, Json, Report, KissTcp, KissSerial, Record };
+constexpr std::array<ValueOption, 6> ValueOptions{{
+    {"--csv", "PATH"},
+    {"--json", "PATH"},
+    {"--report", "FORMAT"},
+    {"--kiss-tcp", "HOST:PORT"},
+    {"--kiss-serial", "DEVICE"},
+    {"--record", "PATH"},
+}};
 
-QString dashed(const QString& name) {
-    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-}
-
-std::string text(const QString& value) {
-    return value.toStdString();
-}
-
-class Parser final {
-public:
-    Parser() {
-        m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-        for (const ValueOption& option : ValueOptions) {
-            m_parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
-                                                  QString::fromLatin1(option.valueName)));
-        }
-        m_parser.addOption(
-            QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
-        m_parser.addOption(QCommandLineOption(QStringLiteral("hexdump")));
-        m_parser.addOption(QCommandLineOption(QStringLiteral("version")));
-    }
-
-    bool parse(const QStringList& arguments) {
-        return m_parser.parse(QStringList{QStringLiteral("vantorel-decode")} + arguments);
-    }
-
-    QCommandLineParser& parser() { return m_parser; }
-
-private:
-    QCommandLineParser m_parser;
-};
-
-// Qt's own error texts are worded for its process() and translated; these are
-// the decoder's, as its scripts have always seen them.
-std::string describeError(QCommandLineParser& parser, const QStringList& arguments) {
-    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
-        return "unknown option '" + text(dashed(unknown.front())) + "'";
-    }
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--")) {
-            break;
-        }
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (!argument.startsWith(QLatin1Char('-')) || equals < 0) {
-            continue;
-        }
-        const QString name = argument.left(equals);
-        for (const char* flag : FlagOptions) {
-            if (name == QLatin1String("--") + QLatin1String(flag) ||
-                (name == QLatin1String("-h") && std::string_view(flag) == "help")) {
-                return text(name) + " takes no value";
-            }
-        }
-    }
-    // What is left is a value option at the end with nothing after it.
-    const QString last = arguments.isEmpty() ? QString() : arguments.back();
-    for (const ValueOption& option : ValueOptions) {
-        if (last == QLatin1String("--") + QLatin1String(option.name)) {
-            return text(last) + " needs a " + option.valueName;
-        }
-    }
-    return text(parser.errorText());
-}
-
-// --help and --version win over anything after them, but not over an error
-// before them: the arguments up to the first of them are parsed on their own.
-std::optional<Command> earlyCommand(const QStringList& arguments) {
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--")) {
-            return std::nullopt;
-        }
-        const bool help = argument == QLatin1String("--help") || argument == QLatin1String("-h");
-        if (!help && argument != QLatin1String("--version")) {
-            continue;
-        }
-        Parser prefix;
-        // A value option just before takes it as its value instead.
-        if (!prefix.parse(arguments.mid(0, i + 1)) ||
-            !prefix.parser().isSet(
-                argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1))) {
-            return std::nullopt;
-        }
-        return help ? Command::Help : Command::Version;
-    }
-    return std::nullopt;
+std::string needs(const ValueOption& option) {
+    return std::string(option.name) + " needs a " + std::string(option.valueName);
 }
 
 } // namespace
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(arguments.size()));
-    for (const std::string_view argument : arguments) {
-        list << QString::fromLocal8Bit(argument.data(), static_cast<qsizetype>(argument.size()));
-    }
-
     CommandLine result;
-    if (const std::optional<Command> command = earlyCommand(list)) {
-        result.command = *command;
-        return result;
-    }
-    Parser parser;
-    QCommandLineParser& qt = parser.parser();
-    if (!parser.parse(list)) {
-        return usageError(describeError(qt, list));
-    }
-    if (qt.isSet(QStringLiteral("help"))) {
-        result.command = Command::Help;
-        return result;
-    }
-    if (qt.isSet(QStringLiteral("version"))) {
-        result.command = Command::Version;
-        return result;
-    }
-
     result.command = Command::Decode;
     DecodeOptions& options = result.options;
+    bool optionsEnded = false;
     std::array<std::optional<std::string>, ValueOptions.size()> values;
-    for (std::size_t i = 0; i < ValueOptions.size(); ++i) {
-        const ValueOption& option = ValueOptions[i];
-        const QStringList given = qt.values(QString::fromLatin1(option.name));
-        const std::string name = std::string("--") + option.name;
-        if (given.size() > 1) {
-            return usageError(name + " given more than once");
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+            options.files.emplace_back(argument);
+            continue;
         }
-        if (given.size() == 1) {
-            if (given.front().isEmpty()) {
-                return usageError(name + " needs a " + option.valueName);
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const bool hasValue = equals != std::string_view::npos;
+        if (name == "--help" || name == "-h" || name == "--version" || name == "--hexdump") {
+            if (hasValue) {
+                return usageError(std::string(name) + " takes no value");
             }
-            values[i] = text(given.front());
+            if (name == "--hexdump") {
+                options.hexDump = true;
+                continue;
+            }
+            result.command = name == "--version" ? Command::Version : Command::Help;
+            return result;
         }
-    }
-    options.hexDump = qt.isSet(QStringLiteral("hexdump"));
-    options.csvPath = values[0];
-    options.jsonPath = values[1];
-    const std::optional<std::string>& reportFormat = values[2];
-    options.recordPath = values[5];
-    for (const QString& file : qt.positionalArguments()) {
-        options.files.push_back(file.toLocal8Bit().toStdString());
+
+        const auto option =
+            std::find_if(ValueOptions.begin(), ValueOptions.end(),
+                         [&](const ValueOption& candidate) { return candidate.name == name; });
+        if (option == ValueOptions.end()) {
+            return usageError("unknown option '" + std::string(name) + "'");
+        }
+        std::optional<std::string>& value =
+            values[static_cast<std::size_t>(option - ValueOptions.begin())];
+        if (value) {
+            return usageError(std::string(name) + " given more than once");
+        }
+        if (hasValue) {
+            value = std::string(argument.substr(equals + 1));
+        } else if (i + 1 < arguments.size()) {
+            value = std::string(arguments[++i]);
+        } else {
+            return usageError(needs(*option));
+        }
+        if (value->empty()) {
+            return usageError(needs(*option));
+        }
     }
 
+    options.csvPath = values[Csv];
+    options.jsonPath = values[Json];
+    options.recordPath = values[Record];
+    const std::optional<std::string>& reportFormat = values[Report];
     if (reportFormat == "json") {
         options.report = ReportFormat::Json;
     } else if (reportFormat && *reportFormat != "text") {
         return usageError("--report takes text or json, not '" + *reportFormat + "'");
     }
 
-    if (values[3] && values[4]) {
+    // The address is checked here, so that a mistyped one is a usage error
+    // before anything is loaded or connected.
+    if (values[KissTcp] && values[KissSerial]) {
         return usageError("--kiss-tcp and --kiss-serial cannot be given together");
     }
-    QString error;
-    if (values[3]) {
-        const auto endpoint = live::parseTcpEndpoint(QString::fromStdString(*values[3]), &error);
-        if (!endpoint) {
-            return usageError("--kiss-tcp: " + text(error));
+    std::string error;
+    if (values[KissTcp]) {
+        const auto address = core::parseTcpAddress(*values[KissTcp], &error);
+        if (!address) {
+            return usageError("--kiss-tcp: " + error);
         }
-        options.liveSource = *endpoint;
-    } else if (values[4]) {
-        const auto endpoint = live::parseSerialEndpoint(QString::fromStdString(*values[4]), &error);
-        if (!endpoint) {
-            return usageError("--kiss-serial: " + text(error));
+        options.liveSource = *address;
+    } else if (values[KissSerial]) {
+        const auto address = core::parseSerialAddress(*values[KissSerial], &error);
+        if (!address) {
+            return usageError("--kiss-serial: " + error);
         }
-        options.liveSource = *endpoint;
+        options.liveSource = *address;
     }
 
     if (options.liveSource) {

@@ -11,7 +11,7 @@
 // default) or "json".
 #pragma once
 
-#include "live/reception.h"
+#include "core/tnc_address.h"
 
 #include <optional>
 #include <span>
@@ -33,7 +33,7 @@ struct DecodeOptions {
     std::vector<std::string> files;
     // A live reception instead of files, recorded at recordPath (when not
     // given, a new file named for the start time in the current folder).
-    std::optional<live::TncSource> liveSource;
+    std::optional<core::TncAddress> liveSource;
     std::optional<std::string> recordPath;
 };
 

@@ -3,7 +3,6 @@
 
 #include "core/telemetry_store.h"
 #include "json_lines_writer.h"
-#include "live/reception.h"
 #include "output_stream.h"
 
 namespace vantorel::decoder {
@@ -32,8 +31,8 @@ void DecoderListener::recordStored(core::ChannelGroup group, int slot) {
 }
 
 void DecoderListener::frameReceived(std::span<const std::uint8_t> frame) {
-    if (m_reception != nullptr) {
-        m_reception->frameReceived(frame);
+    if (m_frameHandler) {
+        m_frameHandler(frame);
     }
 }
 

@@ -1,23 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless decoder's side of the reader: where the window would show a
 // line, a count or a timestamp, this writes the hex dump and the JSON records.
 //
 // Every stored record becomes one JSON line. A packet dropped because its
 // table is full is not reported, so it writes nothing. In a live reception
-// every frame is also handed to the reception, which records it.
+// every frame is also handed on to the reception, which records it.
 #pragma once
 
 #include "core/channel_catalogue.h"
 #include "core/reader_listener.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <utility>
 
 namespace vantorel::core {
 class TelemetryStore;
-}
-
-namespace vantorel::live {
-class Reception;
 }
 
 namespace vantorel::decoder {
@@ -38,16 +37,17 @@ public:
     void fileFinished() override {}
     bool wantsHexDumpLines() const override { return m_hexDump != nullptr; }
     void frameReceived(std::span<const std::uint8_t> frame) override;
-    bool wantsFrames() const override { return m_reception != nullptr; }
+    bool wantsFrames() const override { return static_cast<bool>(m_frameHandler); }
 
+    using FrameHandler = std::function<void(std::span<const std::uint8_t> frame)>;
     // Set before the reception starts its stream.
-    void setReception(live::Reception* reception) { m_reception = reception; }
+    void setFrameHandler(FrameHandler handler) { m_frameHandler = std::move(handler); }
 
 private:
     const core::TelemetryStore& m_store;
     OutputStream* m_hexDump;
     JsonLinesWriter* m_jsonLines;
-    live::Reception* m_reception = nullptr;
+    FrameHandler m_frameHandler;
 };
 
 } // namespace vantorel::decoder

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "messages.h"
+
+#include "core/channel_catalogue.h"
+#include "core/telemetry_store.h"
+
+#include <cstdint>
+
+namespace vantorel::decoder {
+
+void writeError(std::string_view message) {
+    std::string line(ProgramName);
+    line += ": ";
+    line += message;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void writeText(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::string quoted(std::string_view path) {
+    std::string text(1, '\'');
+    text += path;
+    text += '\'';
+    return text;
+}
+
+std::string countsSummary(const core::TelemetryStore& store) {
+    std::string summary = store.countsText();
+    summary += '\n';
+    using core::ChannelGroup;
+    const std::int64_t droppedEps = store.droppedCount(ChannelGroup::Eps);
+    const std::int64_t droppedRadio = store.droppedCount(ChannelGroup::Radio);
+    const std::int64_t droppedStatus = store.droppedCount(ChannelGroup::Status);
+    if (droppedEps > 0 || droppedRadio > 0 || droppedStatus > 0) {
+        summary += "Dropped at capacity (" + std::to_string(core::TelemetryStore::Capacity) +
+                   " records per kind): EPS: " + std::to_string(droppedEps) +
+                   " | Radio: " + std::to_string(droppedRadio) +
+                   " | Status: " + std::to_string(droppedStatus) + '\n';
+    }
+    return summary;
+}
+
+} // namespace vantorel::decoder

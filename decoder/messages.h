@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the headless decoder tells on standard error, in the same words whether
+// it reads files or receives live.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vantorel::core {
+class TelemetryStore;
+}
+
+namespace vantorel::decoder {
+
+inline constexpr std::string_view ProgramName = "vantorel-decode";
+
+// "vantorel-decode: message" as one line.
+void writeError(std::string_view message);
+void writeText(std::FILE* stream, std::string_view text);
+// 'path', as file names appear in the messages.
+std::string quoted(std::string_view path);
+// The record counts, and the packets dropped at capacity when there were any.
+std::string countsSummary(const core::TelemetryStore& store);
+
+} // namespace vantorel::decoder
