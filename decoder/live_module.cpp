@@ -5,6 +5,7 @@
 #include "messages.h"
 
 #include <dlfcn.h>
+#include <filesystem>
 #include <string_view>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ std::string programFolder() {
 
 int cannotLoad(const std::string& path) {
     const char* error = ::dlerror();
-    writeError("cannot load the live reception module " + quoted(path) + ": " +
+    writeError("cannot load the live reception module " + decoder::quoted(path) + ": " +
                (error != nullptr ? error : "no entry point"));
     return 1;
 }
@@ -42,7 +43,10 @@ std::string liveModulePath() {
     if (::access(path.c_str(), F_OK) == 0) {
         return path;
     }
-    return folder + VANTOREL_LIVE_MODULE_DIR + "/" + LiveModuleFileName;
+    // Named without "bin/..", as the user would name it.
+    const std::filesystem::path installed =
+        std::filesystem::path(folder + VANTOREL_LIVE_MODULE_DIR) / LiveModuleFileName;
+    return installed.lexically_normal().string();
 }
 
 int runLiveSession(const DecodeOptions& options, int argc, char** argv) {

@@ -9,7 +9,9 @@
 #include "tests/support/program_run.h"
 #include "tools/kiss_log_builder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -100,7 +102,7 @@ QByteArrayList expectedLines(const QList<QByteArray>& streams, const QString& di
 // The decoder in a live session.
 class LiveDecoder final {
 public:
-    explicit LiveDecoder(const QStringList& arguments) {
+    explicit LiveDecoder(const QStringList& arguments, const QString& program = decoderPath()) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
                          [this] { m_output += m_process.readAllStandardOutput(); });
         QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
@@ -112,7 +114,7 @@ public:
                            environment.value(QStringLiteral("ASAN_OPTIONS")) +
                                QStringLiteral(":quarantine_size_mb=1"));
         m_process.setProcessEnvironment(environment);
-        m_process.start(decoderPath(), arguments);
+        m_process.start(program, arguments);
     }
     ~LiveDecoder() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -392,6 +394,55 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.standardError.contains(message), run.standardError.constData());
         QVERIFY(run.standardError.contains("Usage: vantorel-decode"));
+    }
+
+    // The program finds its live module as installed, in the library folder
+    // beside its own; without the module a live run names the file it could
+    // not load before it connects, and files are read as ever.
+    void moduleLocation_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("module installed") << true;
+        QTest::newRow("module missing") << false;
+    }
+
+    void moduleLocation() {
+        QFETCH(bool, installed);
+        const QString prefix = path(installed ? "installed" : "missing");
+        QVERIFY(QDir().mkpath(prefix + u"/bin"));
+        const QString program = prefix + u"/bin/vantorel-decode";
+        QVERIFY(QFile::copy(decoderPath(), program));
+        const QString module = QDir::cleanPath(prefix + u"/bin/" VANTOREL_LIVE_MODULE_DIR) +
+                               u"/vantorel-decode-live.so";
+        if (installed) {
+            QVERIFY(QDir().mkpath(QFileInfo(module).path()));
+            QVERIFY(QFile::copy(QStringLiteral(VANTOREL_LIVE_MODULE_PATH), module));
+        }
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString recording = prefix + u"/pass.kss";
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"),
+                             u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+                             QStringLiteral("--record"), recording},
+                            program);
+        if (installed) {
+            QVERIFY(server.waitForNewConnection(Timeout));
+            QVERIFY2(decoder.waitForError("connected to 127.0.0.1:"), decoder.error().constData());
+            QCOMPARE(decoder.end(SIGINT), 0);
+            QVERIFY(QFile::exists(recording));
+            return;
+        }
+        QCOMPARE(decoder.finish(), 1);
+        const QByteArray message = "vantorel-decode: cannot load the live reception module '" +
+                                   QFile::encodeName(module) + "': ";
+        QVERIFY2(decoder.error().startsWith(message), decoder.error().constData());
+        QVERIFY(!server.waitForNewConnection(100));
+        QVERIFY(!QFile::exists(recording));
+        const QString log = prefix + u"/log.kss";
+        QVERIFY(writeFile(log, pass(3)));
+        const auto run =
+            vantorel::testsupport::runProgram(program, {QStringLiteral("--hexdump"), log});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardOutput.count('\n'), 3);
     }
 
     // A recording that cannot be created ends the decoder before it connects,

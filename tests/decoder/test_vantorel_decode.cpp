@@ -855,6 +855,20 @@ private slots:
         QVERIFY2(run.standardError.contains(UsageLine), run.standardError.constData());
     }
 
+    // Reading files maps no Qt library: loading them alone would cost every
+    // run a few milliseconds of start-up. The loader's own account tells.
+    void filesLoadNoQt() {
+        const ProgramRun run = decode(
+            {QStringLiteral("--csv"), path("no-qt.csv"), path("first.kss")}, [](QProcess& process) {
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+                process.setProcessEnvironment(environment);
+            });
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.standardError.contains("libstdc++"), run.standardError.constData());
+        QVERIFY2(!run.standardError.contains("libQt"), run.standardError.constData());
+    }
+
     void helpAndVersion() {
         ProgramRun run = decode({QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);

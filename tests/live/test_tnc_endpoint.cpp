@@ -86,6 +86,12 @@ void TestTncEndpoint::tcp_data() {
     QTest::newRow("blank in host")
         << "tnc host:8001"
         << "" << 0 << "" << QStringLiteral("\"tnc host\" is no host name or address");
+    QTest::newRow("non-ASCII name")
+        << QStringLiteral("z\u00FCrich.example:8001") << QStringLiteral("z\u00FCrich.example")
+        << 8001 << QStringLiteral("z\u00FCrich.example:8001") << QString();
+    QTest::newRow("no-break space in host")
+        << QStringLiteral("tnc\u00A0host:8001") << "" << 0 << ""
+        << QStringLiteral("\"tnc\u00A0host\" is no host name or address");
     QTest::newRow("URL") << "tcp://tnc:8001"
                          << "" << 0 << ""
                          << QStringLiteral("\"tcp://tnc\" is no host name or address");
