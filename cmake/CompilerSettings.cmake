@@ -13,9 +13,13 @@ target_compile_definitions(vantorel_qt_strict INTERFACE
   QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER QT_NO_FOREACH
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_STRICT_ITERATORS)
 
-# Libraries built as position-independent code for a shared object keep the
-# calls within them direct and inlinable, as in the programs.
-add_compile_options(-fno-semantic-interposition)
+# vantorel_linkable_into_module(<target>): a static library that a shared
+# module links too is built as position-independent code; its calls within
+# itself stay direct and inlinable, as in the programs.
+function(vantorel_linkable_into_module target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+endfunction()
 
 if(VANTOREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
