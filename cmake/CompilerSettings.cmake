@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warning and sanitizer flags shared by every target of the project.
 add_library(vantorel_warnings INTERFACE)
 target_compile_options(vantorel_warnings INTERFACE
