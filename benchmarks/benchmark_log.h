@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log every core benchmark reads: EPS frames (36-byte information field)
 // with a station timestamp frame before every 19 of them, as a pass recorded
 // by the ground station looks. Field values come from a fixed pseudo-random

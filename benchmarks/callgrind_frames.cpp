@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the benchmark log a few times through the reader, decoder and hex
 // dump, so that callgrind can count the instructions spent per frame. Only
 // readFrames is meant to be measured (callgrind --toggle-collect=readFrames*).

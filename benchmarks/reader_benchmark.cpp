@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the reader and decoder on EPS frames, against a
 // straightforward hex dumper as the yardstick.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vantorel_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 #
 # One Qt Test executable per unit, registered with CTest under its own name.

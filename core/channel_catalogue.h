@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 32 telemetry channels in one table: for each its number, group, caption
 // and unit, where its raw field sits in the packet and of what type, how the
 // raw field becomes the engineering value, and how the window shows it.

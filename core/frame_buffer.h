@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One unwrapped KISS frame, as the reader leaves it for the packet decoder.
 //
 // Positions count from 1: position 1 is the KISS command byte, 2..17 the AX.25

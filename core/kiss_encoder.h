@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes KISS frames: the inverse of the reader's unwrapping. Used to build
 // logs for samples, tests, benchmarks and fuzzing seeds.
 //

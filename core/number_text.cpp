@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both texts start from the value's decimal form rounded to 15 significant
 // digits (what "%.15g" prints), so the two-decimal text never disagrees with
 // the plain one: the plain text shows 2.675 as 2.675, so "0.00" must give 2.68

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two texts in which values are shown and written, with a caller-chosen
 // decimal separator (the user's locale's in the window and the CSV export, "."
 // in the headless decoder).

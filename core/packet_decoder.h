@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns a data frame into one record of the EPS, Radio or Status table.
 //
 // Position 19 of the frame is the packet type; the channel table says where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One decoded packet: the station's timestamp at the moment it was decoded and
 // the engineering value of every channel, indexed by channel number.
 #pragma once

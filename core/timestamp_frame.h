@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the station's timestamp out of a timestamp frame (KISS command 9).
 //
 // The frame's positions 2..frameCount-1 are a text of 8-bit characters (bytes

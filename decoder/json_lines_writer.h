@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored records as JSON Lines: one object per record, in decode order.
 //
 //   {"kind":"EPS","slot":1,"timestamp":"2015-07-13 12:34:56 UTC","channels":[

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One output of the headless decoder: standard output, or a file that replaces
 // its target only once it is complete.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EPS table as a semicolon-separated file for spreadsheets.
 //
 // 8-bit text without byte-order mark, CR LF after every line. Every field is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name of an export file, derived from the path of the KISS file read last:
 // the extension replaces everything from the first "." of the file name, so
 // "/data/pass1.2015.kss" gives "/data/pass1.csv". Directories are never cut: a

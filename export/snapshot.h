@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window snapshot: where the picture goes, writing it as a BMP, and
 // handing it to the converter that turns it into a PNG.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TLM report: the 32 values on screen as a fixed-layout text file.
 //
 // 8-bit text without byte-order mark, CR LF after every line, 19 lines:

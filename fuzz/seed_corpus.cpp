@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzer's seed corpus: small logs built the way the station writes
 // them, plus the recording faults the reader must survive.
 //

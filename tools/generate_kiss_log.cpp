@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // generate-kiss-log: writes a KISS log of any size, the same bytes on every
 // machine, for benchmarks and trials of large files.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // generate-sample-pass FILE
 //
 // Writes the sample log shipped with the program: one pass of the spacecraft

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiss_log_builder.h"
 
 #include "core/kiss_encoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds KISS logs the way the receiving station writes them: timestamp frames
 // and data frames carrying the spacecraft's EPS, Radio and Status packets.
 // Used by the sample and benchmark generators, the tests and the fuzz seeds.

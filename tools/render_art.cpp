@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // render-art: draws the program's own pictures.
 //
 //   render-art REPOSITORY_DIR

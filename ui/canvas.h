@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A hidden drawing canvas with a persistent image, which keeps what is drawn
 // into it until it is drawn over. The window keeps it at the size of its client
 // area, so a snapshot of the client area fits it exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 32 channel rows: for every channel an option button with the channel's
 // caption that selects it, a value box and a unit label.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart's bars. Up to two bars per pixel column they are drawn one by one,
 // as QCPBars draws them. Beyond that (a table of 10,000 records in a chart
 // some 550 pixels wide) a bar is a small fraction of a pixel, and drawn one by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // conf.ini: the optional settings file beside the program.
 //
 // A plain text file of lines. Empty lines and lines whose very first character

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core's texts are 8-bit: timestamps and hex-dump lines carry bytes of 128
 // and above as Latin-1 characters, and so does every caption and unit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes of the window program, with a seam for tests.
 //
 // Every command that tells the user something in a box goes through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page "Status": 31 indicators, each a small outlined mark with its text to
 // the right, in two columns. Nothing ever fills a mark; the page shows the
 // texts and the empty marks. Below the page's lower edge, and so never seen,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page of the window's tab control whose widgets are placed relative to the
 // tab control's own top-left corner, tab strip included, as the layout gives
 // them. The page itself starts below the tab strip, so every placement is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Places and sizes of the window's widgets are kept in twips, the unit the
 // layout was designed in: 1/1440 inch, 15 twips to a pixel at 96 dots per inch.
 // These helpers turn them into pixels where the widgets are placed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The snapshot button: BMP, status line, converter start and its end, with
 // the real nconvert and with stand-ins that record their arguments.
 #include "tests/support/path_override.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The KISS reader: framing, escapes, hex-dump lines, timestamps, files.
 #include "core/kiss_encoder.h"
 #include "core/kiss_reader.h"

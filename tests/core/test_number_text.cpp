@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain decimal text and the "0.00" text of a value.
 #include "core/number_text.h"
 

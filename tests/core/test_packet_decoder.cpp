@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packet decoder: field layouts, formulas, storing rules, record events.
 #include "core/kiss_reader.h"
 #include "core/packet_decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timestamp frames as gr-satellites writes them: command 9 with an 8-byte
 // big-endian count of milliseconds since 1970, before every data frame. The
 // station's text timestamps must read exactly as before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/telemetry_record.h"
 #include "decoder/json_lines_writer.h"
 

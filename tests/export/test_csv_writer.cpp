@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/channel_catalogue.h"
 #include "core/telemetry_store.h"
 #include "export/csv_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The snapshot's names, its BMP, and the converter launcher run against a
 // stand-in converter that records its arguments.
 #include "export/snapshot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TLM report: fixStrLen and the report's exact bytes.
 #include "core/channel_catalogue.h"
 #include "export/tlm_report.h"

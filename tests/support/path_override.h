@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts one directory alone on PATH while it lives, so a test decides which
 // program a bare name finds.
 #pragma once

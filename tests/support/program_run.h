@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one of our programs as a user would, for end-to-end tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the snapshot converter: a shell script named nconvert that
 // records the arguments it was started with, one per line, and exits with a
 // chosen status, so tests see exactly what the program hands the converter.

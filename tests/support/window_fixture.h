@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window and command tests share: KISS logs written into a temporary
 // directory, a window that reads them, and a file dialog that answers without
 // a user.

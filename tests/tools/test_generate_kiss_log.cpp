@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs generate-kiss-log and reads what it wrote with the decoding core.
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"

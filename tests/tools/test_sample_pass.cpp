@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample pass: the generator must still write the committed sample byte for
 // byte and refuse bad use without writing anything; the sample must still read
 // as a pass to a newcomer who opens it.

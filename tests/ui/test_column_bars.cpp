@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart's bars: drawn as QCPBars draws them while there is room, and as
 // filled pixel columns when thousands of bars share a few hundred pixels.
 #include "ui/column_bars.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex-dump model: lines kept as 8-bit text, shown as Latin-1, announced to
 // the view in batches, intact across its storage blocks.
 #include "ui/hex_dump_model.h"

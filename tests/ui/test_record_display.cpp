@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Channel selection and record display: the record counter, the record time,
 // the 32 boxes and their colours, one option button on over all three frames.
 #include "core/number_text.h"
