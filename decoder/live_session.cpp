@@ -8,7 +8,6 @@
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
 #include "decoder_listener.h"
-#include "export/csv_writer.h"
 #include "export/kiss_recording.h"
 #include "export/temporary_files.h"
 #include "json_lines_writer.h"
@@ -128,15 +127,7 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
     reception.stop();
 
     bool allWell = recordingWell;
-    if (csv.stream() != nullptr) {
-        csv.stream()->write(exports::csvText(store, '.'));
-    }
-    allWell = csv.finish() && allWell;
-    allWell = json.finish() && allWell;
-    if (!standardOutput.finish()) {
-        writeError("cannot write standard output: " + standardOutput.errorString());
-        allWell = false;
-    }
+    allWell = finishOutputs(store, csv, json, standardOutput) && allWell;
     writeText(stderr, countsSummary(store));
     return allWell ? 0 : 1;
 }

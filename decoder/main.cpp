@@ -18,7 +18,6 @@
 #include "core/reading_report.h"
 #include "core/telemetry_store.h"
 #include "decoder_listener.h"
-#include "export/csv_writer.h"
 #include "export/temporary_files.h"
 #include "json_lines_writer.h"
 #include "live_module.h"
@@ -99,15 +98,7 @@ int decode(const decoder::DecodeOptions& options) {
         }
     }
 
-    if (csv.stream() != nullptr) {
-        csv.stream()->write(exports::csvText(store, '.'));
-    }
-    allWell = csv.finish() && allWell;
-    allWell = json.finish() && allWell;
-    if (!standardOutput.finish()) {
-        writeError("cannot write standard output: " + standardOutput.errorString());
-        allWell = false;
-    }
+    allWell = decoder::finishOutputs(store, csv, json, standardOutput) && allWell;
 
     writeText(stderr, countsSummary(store) + reports);
     return allWell ? Success : Failure;

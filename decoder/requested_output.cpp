@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "requested_output.h"
 
+#include "export/csv_writer.h"
 #include "messages.h"
 
 namespace vantorel::decoder {
@@ -32,6 +33,20 @@ bool RequestedOutput::finish() {
         m_failed = true;
     }
     return !m_failed;
+}
+
+bool finishOutputs(const core::TelemetryStore& store, RequestedOutput& csv, RequestedOutput& json,
+                   OutputStream& standardOutput) {
+    if (csv.stream() != nullptr) {
+        csv.stream()->write(exports::csvText(store, '.'));
+    }
+    bool allWell = csv.finish();
+    allWell = json.finish() && allWell;
+    if (!standardOutput.finish()) {
+        writeError("cannot write standard output: " + standardOutput.errorString());
+        allWell = false;
+    }
+    return allWell;
 }
 
 } // namespace vantorel::decoder

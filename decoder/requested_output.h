@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/telemetry_store.h"
 #include "output_stream.h"
 
 #include <memory>
@@ -26,5 +27,11 @@ private:
     OutputStream* m_stream = nullptr;
     bool m_failed = false;
 };
+
+// The end of every run: writes the CSV of the store where one was asked for,
+// then makes the outputs final, standard output last. False when any of them
+// failed; the reason is on standard error by then.
+bool finishOutputs(const core::TelemetryStore& store, RequestedOutput& csv, RequestedOutput& json,
+                   OutputStream& standardOutput);
 
 } // namespace vantorel::decoder

@@ -507,6 +507,7 @@ private slots:
         }
         LiveDecoder decoder({QStringLiteral("--kiss-tcp"), u"127.0.0.1:"_qs + QString::number(port),
                              QStringLiteral("--record"), recording, QStringLiteral("--hexdump")});
+        qsizetype served = 0;
         for (const auto& half : {firstHalf, secondHalf}) {
             DirewolfTnc tnc(port);
             const QByteArray audio = tnc.modulate(half);
@@ -514,9 +515,12 @@ private slots:
             QVERIFY2(tnc.start(), qPrintable(tnc.errorString()));
             QVERIFY2(tnc.waitForClient(Timeout), tnc.output().constData());
             QVERIFY(tnc.play(audio));
+            // Direwolf exits at the end of its audio even while frames it has
+            // demodulated still wait to be served: end it only once they were.
+            served += half.size();
+            QVERIFY2(decoder.waitForLines(served), decoder.error().constData());
             QVERIFY2(tnc.finish(), qPrintable(tnc.errorString()));
         }
-        QVERIFY2(decoder.waitForLines(12), decoder.error().constData());
         QCOMPARE(decoder.end(SIGTERM), 0);
         QByteArrayList expected;
         for (int i = 0; i < 12; ++i) {
