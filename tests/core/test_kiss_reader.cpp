@@ -5,6 +5,7 @@
 #include "core/telemetry_store.h"
 #include "tests/support/files.h"
 #include "tests/support/recording_listener.h"
+#include "tests/support/report_counts.h"
 #include "tools/kiss_log_builder.h"
 
 #include <QByteArrayList>
@@ -21,6 +22,7 @@ using vantorel::core::TelemetryStore;
 using vantorel::testsupport::RecordingListener;
 namespace tools = vantorel::tools;
 
+using vantorel::testsupport::reportCounts;
 namespace {
 
 // Bytes from hex text: "C0 00 H 41 C0", where H stands for a 16-byte AX.25
@@ -71,21 +73,6 @@ struct Reading {
     RecordingListener listener;
     KissReader reader{store, listener};
 };
-
-// A report's counts in a fixed order, so a difference shows which count it is.
-QString counts(const vantorel::core::ReadingReport& report) {
-    return QStringLiteral("bytes %1, frames %2, outside %3, bad escapes %4, cut off %5, "
-                          "too long %6, empty %7, unknown %8, dropped %9")
-        .arg(report.bytes)
-        .arg(report.frames)
-        .arg(report.bytesOutsideFrames)
-        .arg(report.badEscapes)
-        .arg(report.framesCutOff)
-        .arg(report.framesTooLong)
-        .arg(report.emptyFrames)
-        .arg(report.unknownPacketTypes)
-        .arg(report.droppedAtCapacity);
-}
 
 } // namespace
 
@@ -461,10 +448,10 @@ void TestKissReader::readingReport() {
         wanted.emptyFrames = expected[6];
         wanted.unknownPacketTypes = expected[7];
         wanted.droppedAtCapacity = expected[8];
-        QCOMPARE(counts(report), counts(wanted));
+        QCOMPARE(reportCounts(report), reportCounts(wanted));
     } else {
         QCOMPARE(report.bytes, log.size());
-        QVERIFY2(report.bytesOutsideFrames > log.size() / 2, qPrintable(counts(report)));
+        QVERIFY2(report.bytesOutsideFrames > log.size() / 2, qPrintable(reportCounts(report)));
     }
     QCOMPARE(report.looksLikeKissLog(), looksLikeKissLog);
 }
@@ -473,7 +460,7 @@ void TestKissReader::reportIsPerReading() {
     Reading r;
     r.store.resetCounts();
     r.reader.readKissBytes(asBytes(hexBytes("AA C0 00 H 00 B8")));
-    QCOMPARE(counts(r.reader.report()),
+    QCOMPARE(reportCounts(r.reader.report()),
              QStringLiteral("bytes 21, frames 1, outside 1, bad escapes 0, cut off 1, too long 0, "
                             "empty 0, unknown 0, dropped 0"));
     r.reader.readKissBytes(asBytes(hexBytes("C0 00 H 00 B8 C0")));
@@ -510,7 +497,7 @@ void TestKissReader::fileMatchesBytes() {
     QVERIFY(fromFile.reader.errorString().empty());
     Reading fromBytes;
     fromBytes.reader.readKissBytes(asBytes(log.bytes()));
-    QCOMPARE(counts(fromFile.reader.report()), counts(fromBytes.reader.report()));
+    QCOMPARE(reportCounts(fromFile.reader.report()), reportCounts(fromBytes.reader.report()));
     QVERIFY(fromFile.reader.report().framesCutOff == 1);
     QCOMPARE(fromFile.listener.hexLines.size(), std::size_t{3000 + 429 + 1});
     QCOMPARE(fromFile.listener.hexLines, fromBytes.listener.hexLines);
@@ -534,7 +521,7 @@ void TestKissReader::streamMatchesBytes() {
     fromBytes.reader.readKissBytes(asBytes(log));
     QCOMPARE(fromStream.listener.hexLines, fromBytes.listener.hexLines);
     QCOMPARE(fromStream.listener.timestamps, fromBytes.listener.timestamps);
-    QCOMPARE(counts(fromStream.reader.report()), counts(fromBytes.reader.report()));
+    QCOMPARE(reportCounts(fromStream.reader.report()), reportCounts(fromBytes.reader.report()));
     QCOMPARE(fromStream.listener.hexLines.size(), std::size_t{2});
     QCOMPARE(fromStream.listener.filesFinished, 1);
 }

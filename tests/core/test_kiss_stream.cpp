@@ -5,6 +5,7 @@
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
 #include "tests/support/recording_listener.h"
+#include "tests/support/report_counts.h"
 #include "tools/kiss_log_builder.h"
 
 #include <QRandomGenerator>
@@ -25,6 +26,7 @@ using vantorel::testsupport::RecordingListener;
 using Call = RecordingListener::Call;
 namespace tools = vantorel::tools;
 
+using vantorel::testsupport::reportCounts;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -104,20 +106,6 @@ struct Reading {
     KissReader reader{store, listener};
 };
 
-QString counts(const ReadingReport& report) {
-    return QStringLiteral("bytes %1, frames %2, outside %3, bad escapes %4, cut off %5, "
-                          "too long %6, empty %7, unknown %8, dropped %9")
-        .arg(report.bytes)
-        .arg(report.frames)
-        .arg(report.bytesOutsideFrames)
-        .arg(report.badEscapes)
-        .arg(report.framesCutOff)
-        .arg(report.framesTooLong)
-        .arg(report.emptyFrames)
-        .arg(report.unknownPacketTypes)
-        .arg(report.droppedAtCapacity);
-}
-
 // Every call but the yields, whose number depends on where the pieces end, and
 // every stored record's content.
 QStringList trace(const Reading& r) {
@@ -195,7 +183,7 @@ void TestKissStream::piecesReadAsTheWhole() {
     QCOMPARE(whole.listener.filesFinished, 1);
     whole.listener.events.pop_back();
     QCOMPARE(trace(pieces), trace(whole));
-    QCOMPARE(counts(pieces.reader.report()), counts(whole.reader.report()));
+    QCOMPARE(reportCounts(pieces.reader.report()), reportCounts(whole.reader.report()));
     QCOMPARE(pieces.listener.frames, whole.listener.frames);
     // The fixture reaches what it is meant to.
     const ReadingReport& report = whole.reader.report();
@@ -221,7 +209,7 @@ void TestKissStream::streamEndsAndBegins() {
     // even though they look like the rest of a frame, and an escape left open
     // by the previous stream is forgotten.
     r.reader.beginStream();
-    QCOMPARE(counts(r.reader.report()), counts(ReadingReport{}));
+    QCOMPARE(reportCounts(r.reader.report()), reportCounts(ReadingReport{}));
     QVERIFY(r.reader.feed(hexBytes("00 H 05 C0 00 H DC 06 C0")));
     r.reader.endStream();
     QCOMPARE(r.listener.hexLines, (std::vector<std::string>{" | 20 | 01 02 ", " | 20 | DC 06 "}));
@@ -383,7 +371,7 @@ void TestKissStream::timestampAppliedFromTheHook() {
     ReadingReport liveReport = live.reader.report();
     ReadingReport readBackReport = readBack.reader.report();
     liveReport.bytes = readBackReport.bytes = 0;
-    QCOMPARE(counts(liveReport), counts(readBackReport));
+    QCOMPARE(reportCounts(liveReport), reportCounts(readBackReport));
     QCOMPARE(liveReport.frames, 5);
 
     // Frames of another command are not timestamps.

@@ -6,6 +6,7 @@
 #include "tests/support/direwolf_tnc.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
+#include "tests/support/free_port.h"
 #include "tests/support/program_run.h"
 #include "tools/kiss_log_builder.h"
 
@@ -31,17 +32,13 @@ using vantorel::testsupport::readFile;
 using vantorel::testsupport::writeFile;
 namespace tools = vantorel::tools;
 
+using vantorel::testsupport::freePort;
 namespace {
 
 constexpr int Timeout = 30000;
 
 QString decoderPath() {
     return QStringLiteral(VANTOREL_DECODE_PATH);
-}
-
-quint16 freePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 std::string information(int i) {

@@ -6,6 +6,7 @@
 #include "live/tcp_kiss_source.h"
 #include "tests/live/source_watch.h"
 #include "tests/support/direwolf_tnc.h"
+#include "tests/support/free_port.h"
 #include "tools/kiss_log_builder.h"
 
 #include <QTcpServer>
@@ -24,14 +25,10 @@ using Phase = ConnectionState::Phase;
 namespace tools = vantorel::tools;
 using namespace std::chrono_literals;
 
+using vantorel::testsupport::freePort;
 namespace {
 
 constexpr int Timeout = 60000;
-
-quint16 freePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 // A pass: EPS, Radio and Status packets in turn, with values that put FEND
 // and FESC bytes into the information fields.

@@ -4,6 +4,7 @@
 // reached again, and every failure reads as what it is.
 #include "live/tcp_kiss_source.h"
 #include "tests/live/source_watch.h"
+#include "tests/support/free_port.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -21,17 +22,13 @@ using vantorel::testsupport::SourceWatch;
 using Phase = ConnectionState::Phase;
 using namespace std::chrono_literals;
 
+using vantorel::testsupport::freePort;
 namespace {
 
 // One second of the reconnect policy lasts this long in these tests.
 constexpr auto Second = 20ms;
 
 // A port on 127.0.0.1 that nothing listens on, at least for a moment.
-quint16 freePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
 // The server's side of the connection the source makes. The event loop runs
 // meanwhile, so the source's retries go on.
 QTcpSocket* acceptClient(QTcpServer& server) {
