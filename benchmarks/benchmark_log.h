@@ -19,8 +19,9 @@ struct BenchmarkLog {
     int dataFrames = 0;
 };
 
-// dataFrames must stay within the store's capacity so that every packet is
-// really stored (callers reset the counts before each reading).
+// For a store that keeps the first records, dataFrames must stay within its
+// capacity so that every packet is really stored (callers reset the counts
+// before each reading); a live session's store takes any number.
 inline BenchmarkLog makeBenchmarkLog(int dataFrames) {
     tools::KissLogBuilder log;
     BenchmarkLog result;

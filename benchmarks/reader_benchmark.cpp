@@ -4,6 +4,9 @@
 //
 //   BM_DecodeWithHexDump     reader + decoder + every hex-dump line, consumed
 //   BM_DecodeToStore         reader + decoder into the store, no hex dump
+//   BM_DecodeToRing/0, /1    100,000 EPS frames into a live session's store,
+//                            whose table turns ten times over; without and
+//                            with the hex dump
 //   BM_StraightforwardDumper a plain byte loop that unescapes each frame and
 //                            formats it with snprintf into a new std::string
 //
@@ -88,6 +91,26 @@ void BM_DecodeToStore(benchmark::State& state) {
     runReader(state, false);
 }
 
+// A live session's store: a ring of the newest records, turning many times
+// over, so every packet overwrites a record written a table ago.
+void BM_DecodeToRing(benchmark::State& state) {
+    static const BenchmarkLog log = makeBenchmarkLog(100000);
+    vantorel::core::TelemetryStore store;
+    store.setRetention(vantorel::core::TelemetryStore::Retention::KeepNewest);
+    ConsumingListener listener(state.range(0) != 0);
+    vantorel::core::KissReader reader(store, listener);
+    for (auto _ : state) {
+        store.resetCounts();
+        reader.readKissBytes(asBytes(log.bytes));
+        benchmark::DoNotOptimize(listener.sum());
+    }
+    if (!store.rolledOver(vantorel::core::ChannelGroup::Eps)) {
+        state.SkipWithError("the table did not turn over");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.bytes.size()));
+    state.SetItemsProcessed(state.iterations() * log.frames);
+}
+
 // What one would write first: unescape byte by byte, then format the frame.
 std::size_t straightforwardHexDump(const std::string& log) {
     std::size_t sum = 0;
@@ -142,6 +165,7 @@ void BM_StraightforwardDumper(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeWithHexDump);
 BENCHMARK(BM_DecodeToStore);
+BENCHMARK(BM_DecodeToRing)->Arg(0)->Arg(1);
 BENCHMARK(BM_StraightforwardDumper);
 
 BENCHMARK_MAIN();

@@ -34,7 +34,9 @@ public:
     void recordStored(ChannelGroup, int) override {}
     void yieldToEvents() override {}
     void fileFinished() override {}
-    void frameReceived(std::span<const std::uint8_t> frame) override { frameBytes += frame.size(); }
+    void frameReceived(const vantorel::core::ReceivedFrame& frame) override {
+        frameBytes += frame.bytes.size();
+    }
     bool wantsFrames() const override { return true; }
 
     std::uint64_t lineBytes = 0;

@@ -169,7 +169,12 @@ bool KissReader::feed(std::span<const std::uint8_t> bytes) {
     if (m_stopped) {
         return false;
     }
+    // A frame in progress began in an earlier piece, unless nothing of it
+    // has come yet.
+    const bool frameUnbegun = m_inFrame && m_positions == 0 && !m_frameHasFesc;
+    m_frameStart = frameUnbegun ? bytes.data() : nullptr;
     m_stopped = !consume(bytes.data(), bytes.data() + bytes.size());
+    m_frameStart = nullptr;
     return !m_stopped;
 }
 
@@ -231,6 +236,7 @@ bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
             const bool skipped = fend != p;
             p = fend + 1;
             m_inFrame = true;
+            m_frameStart = p;
             if (skipped && !yieldAndContinue()) {
                 return false;
             }
@@ -256,9 +262,13 @@ bool KissReader::consume(const std::uint8_t* p, const std::uint8_t* end) {
             m_frameHasFesc = true;
             continue;
         }
-        if ((m_positions > 0 || m_frameHasFesc) && !finishFrame()) {
-            return false;
+        if (m_positions > 0 || m_frameHasFesc) {
+            m_frameEnd = p - 1;
+            if (!finishFrame()) {
+                return false;
+            }
         }
+        m_frameStart = p;
     }
     return true;
 }
@@ -341,15 +351,20 @@ void KissReader::keepLongFrameBytes(const std::uint8_t* p, const std::uint8_t* e
 }
 
 void KissReader::reportFrame(std::int64_t positions) {
+    ReceivedFrame frame;
+    if (m_frameStart != nullptr && positions <= MaxFrameSize) {
+        frame.asReceived = {m_frameStart, m_frameEnd};
+    }
     if (positions <= LastStoredPosition) {
-        m_listener.frameReceived(std::span<const std::uint8_t>(
-            m_frame.bytes.data() + 1, static_cast<std::size_t>(positions)));
+        frame.bytes = {m_frame.bytes.data() + 1, static_cast<std::size_t>(positions)};
+        m_listener.frameReceived(frame);
         return;
     }
     m_wholeFrame.assign(m_frame.bytes.begin() + 1, m_frame.bytes.end());
     m_wholeFrame.insert(m_wholeFrame.end(), m_longFrameTail.begin(), m_longFrameTail.end());
     m_longFrameTail.clear();
-    m_listener.frameReceived(m_wholeFrame);
+    frame.bytes = m_wholeFrame;
+    m_listener.frameReceived(frame);
 }
 
 bool KissReader::finishFrame() {
@@ -375,6 +390,7 @@ bool KissReader::finishFrame() {
 }
 
 void KissReader::finishCutOffFrame() {
+    m_frameStart = nullptr;
     const std::int64_t frames = m_report.frames;
     finishFrame();
     // Stray bytes at the end are outside frames, not a frame cut off.
@@ -421,18 +437,19 @@ void KissReader::countUnusualFrame(std::int64_t positions, std::uint8_t command)
 void KissReader::readTimestamp(const FrameBuffer& frame) {
     m_linePrefixValid = false;
     if (auto timestamp = timestampFromFrame(frame)) {
-        m_currentTimestamp = std::move(*timestamp);
-        m_listener.showTimestamp(m_currentTimestamp);
+        m_currentTimestamp = TimestampText(std::move(*timestamp));
+        m_listener.showTimestamp(m_currentTimestamp.view());
     } else {
-        m_currentTimestamp.clear();
+        m_currentTimestamp = TimestampText();
     }
 }
 
 void KissReader::emitHexDumpLine() {
     if (!m_linePrefixValid) {
-        m_linePrefixSize = m_currentTimestamp.size();
+        const std::string_view timestamp = m_currentTimestamp.view();
+        m_linePrefixSize = timestamp.size();
         m_line.resize(m_linePrefixSize + LineTailCapacity);
-        std::copy(m_currentTimestamp.begin(), m_currentTimestamp.end(), m_line.begin());
+        std::copy(timestamp.begin(), timestamp.end(), m_line.begin());
         m_linePrefixValid = true;
     }
     char* const begin = m_line.data();

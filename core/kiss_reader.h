@@ -18,6 +18,7 @@
 #include "frame_buffer.h"
 #include "packet_decoder.h"
 #include "reading_report.h"
+#include "timestamp_text.h"
 
 #include <cstdint>
 #include <span>
@@ -121,7 +122,7 @@ private:
     PacketDecoder m_decoder;
     FrameBuffer m_frame;
     // Field 0 of the latest valid timestamp frame; carried from file to file.
-    std::string m_currentTimestamp;
+    TimestampText m_currentTimestamp;
     std::string m_errorString;
     ReadingReport m_report;
     // The store's dropped records and the decoder's unknown packets when the
@@ -145,6 +146,12 @@ private:
     std::int64_t m_positions = 0;
     // A FESC takes no position, yet makes the frame in progress a frame.
     bool m_frameHasFesc = false;
+    // Where the frame in progress began (just after its opening FEND) when
+    // that lies in the piece being fed, else nullptr; and, while it is handed
+    // on, where it ended (its closing FEND). A listener that keeps frames gets
+    // the bytes between as they came.
+    const std::uint8_t* m_frameStart = nullptr;
+    const std::uint8_t* m_frameEnd = nullptr;
 
     // The hex-dump line is built here; the "timestamp | " prefix is rewritten
     // only when the timestamp changes.

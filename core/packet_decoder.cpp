@@ -10,16 +10,6 @@
 namespace vantorel::core {
 namespace {
 
-// Slots are refilled after every reset, mostly with timestamps of the same
-// length: copy in place then, without the general assign's bookkeeping.
-void copyTimestamp(std::string& to, std::string_view from) {
-    if (to.size() == from.size()) {
-        std::copy(from.begin(), from.end(), to.begin());
-    } else {
-        to.assign(from);
-    }
-}
-
 // The raw field of channel Number as a double. A field that lies wholly inside
 // an EPS frame (whose count is fixed) is read straight from the buffer; any
 // other goes through FrameBuffer::at, which reads 0 beyond the frame.
@@ -94,7 +84,7 @@ PacketDecoder::PacketDecoder(TelemetryStore& store, ReaderListener& listener)
     , m_listener(listener) {
 }
 
-void PacketDecoder::decodePacket(const FrameBuffer& frame, std::string_view timestamp) {
+void PacketDecoder::decodePacket(const FrameBuffer& frame, const TimestampText& timestamp) {
     switch (frame.at(PacketTypePosition)) {
     case RadioPacketType:
         decodeGroup<ChannelGroup::Radio>(frame, timestamp);
@@ -114,12 +104,12 @@ void PacketDecoder::decodePacket(const FrameBuffer& frame, std::string_view time
 }
 
 template <ChannelGroup Group>
-void PacketDecoder::decodeGroup(const FrameBuffer& frame, std::string_view timestamp) {
+void PacketDecoder::decodeGroup(const FrameBuffer& frame, const TimestampText& timestamp) {
     TelemetryRecord* record = m_store.appendRecord(Group);
     if (record == nullptr) {
         return;
     }
-    copyTimestamp(record->timestamp, timestamp);
+    record->timestamp = timestamp;
     constexpr int first = ChannelCatalogue::firstChannel(Group);
     constexpr int last = ChannelCatalogue::lastChannel(Group);
     fillValues<first>(frame, record->values, std::make_integer_sequence<int, last - first + 1>{});

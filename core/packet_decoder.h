@@ -15,9 +15,9 @@
 
 #include "channel_catalogue.h"
 #include "frame_buffer.h"
+#include "timestamp_text.h"
 
 #include <cstdint>
-#include <string_view>
 
 namespace vantorel::core {
 
@@ -30,7 +30,7 @@ public:
 
     // Stores at most one record stamped with timestamp and tells the listener
     // which. A packet whose table is full is dropped (the store counts it).
-    void decodePacket(const FrameBuffer& frame, std::string_view timestamp);
+    void decodePacket(const FrameBuffer& frame, const TimestampText& timestamp);
 
     // Frames handed to decodePacket whose packet type is none of EPS, Radio
     // and Status, since the decoder was made. Counted where the type is told
@@ -52,7 +52,7 @@ public:
 
 private:
     template <ChannelGroup Group>
-    void decodeGroup(const FrameBuffer& frame, std::string_view timestamp);
+    void decodeGroup(const FrameBuffer& frame, const TimestampText& timestamp);
 
     TelemetryStore& m_store;
     ReaderListener& m_listener;

@@ -5,9 +5,8 @@
 #pragma once
 
 #include "channel_catalogue.h"
+#include "received_frame.h"
 
-#include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace vantorel::core {
@@ -39,8 +38,8 @@ public:
     // lone FESC as an empty frame), unescaped from its command byte on, every
     // position included, before the reader acts on it. Called only for a
     // listener whose wantsFrames() is true when a stream begins, so reading a
-    // file pays nothing for it. The view is valid during the call.
-    virtual void frameReceived(std::span<const std::uint8_t> frame) { static_cast<void>(frame); }
+    // file pays nothing for it. The views are valid during the call.
+    virtual void frameReceived(const ReceivedFrame& frame) { static_cast<void>(frame); }
     virtual bool wantsFrames() const { return false; }
 
 protected:

@@ -4,16 +4,16 @@
 #pragma once
 
 #include "channel_catalogue.h"
+#include "timestamp_text.h"
 
 #include <array>
-#include <string>
 
 namespace vantorel::core {
 
 struct TelemetryRecord {
     // Field 0 of the latest timestamp frame; 8-bit text (bytes of 128 and above
     // are Latin-1 characters). May be empty.
-    std::string timestamp;
+    TimestampText timestamp;
     // A record holds values only for its own group's channels; the rest stay 0.
     std::array<double, ChannelCount> values{};
 };

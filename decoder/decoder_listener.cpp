@@ -30,7 +30,7 @@ void DecoderListener::recordStored(core::ChannelGroup group, int slot) {
     }
 }
 
-void DecoderListener::frameReceived(std::span<const std::uint8_t> frame) {
+void DecoderListener::frameReceived(const core::ReceivedFrame& frame) {
     if (m_frameHandler) {
         m_frameHandler(frame);
     }

@@ -36,10 +36,10 @@ public:
     void yieldToEvents() override {}
     void fileFinished() override {}
     bool wantsHexDumpLines() const override { return m_hexDump != nullptr; }
-    void frameReceived(std::span<const std::uint8_t> frame) override;
+    void frameReceived(const core::ReceivedFrame& frame) override;
     bool wantsFrames() const override { return static_cast<bool>(m_frameHandler); }
 
-    using FrameHandler = std::function<void(std::span<const std::uint8_t> frame)>;
+    using FrameHandler = std::function<void(const core::ReceivedFrame& frame)>;
     // Set before the reception starts its stream.
     void setFrameHandler(FrameHandler handler) { m_frameHandler = std::move(handler); }
 

@@ -79,7 +79,7 @@ void appendJsonLine(std::string& out, core::ChannelGroup group, int slot,
     out += ",\"slot\":";
     appendInteger(out, slot);
     out += ",\"timestamp\":";
-    appendJsonString(out, record.timestamp);
+    appendJsonString(out, record.timestamp.view());
     out += ",\"channels\":[";
     const int first = ChannelCatalogue::firstChannel(group);
     const int last = ChannelCatalogue::lastChannel(group);

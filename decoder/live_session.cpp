@@ -57,7 +57,7 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
     core::KissReader reader(store, listener);
     live::Reception reception(reader, store);
     listener.setFrameHandler(
-        [&reception](std::span<const std::uint8_t> frame) { reception.frameReceived(frame); });
+        [&reception](const core::ReceivedFrame& frame) { reception.frameReceived(frame); });
 
     // Ended by a signal, the session finishes in the event loop: the handler
     // only writes to this pipe.

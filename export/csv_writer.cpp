@@ -30,7 +30,7 @@ std::string csvText(const core::TelemetryStore& store, char decimalSeparator) {
     text.reserve(text.size() + static_cast<std::size_t>(count) * 160);
     for (int slot = 1; slot <= count; ++slot) {
         const core::TelemetryRecord& record = store.record(ChannelGroup::Eps, slot);
-        text += record.timestamp;
+        text += record.timestamp.view();
         text += ';';
         for (int channel = first; channel <= last; ++channel) {
             text += core::twoDecimalText(record.values[static_cast<std::size_t>(channel)],

@@ -118,7 +118,8 @@ bool KissRecording::open(const std::string& path) {
     return true;
 }
 
-bool KissRecording::record(std::span<const std::uint8_t> frame) {
+bool KissRecording::record(std::span<const std::uint8_t> frame,
+                           std::span<const std::uint8_t> asReceived) {
     m_stationStamp.clear();
     if (!isOpen() || failed()) {
         return false;
@@ -142,13 +143,17 @@ bool KissRecording::record(std::span<const std::uint8_t> frame) {
         core::appendKissFrame(m_pending, kiss::TimestampCommand, text);
     }
     m_pending += static_cast<char>(kiss::Fend);
-    if (frame.empty()) {
-        // Two FENDs alone are no frame to the reader; a lone FESC is a frame of
-        // no positions, which is what the TNC sent.
-        m_pending += static_cast<char>(kiss::Fesc);
+    if (!asReceived.empty()) {
+        m_pending.append(reinterpret_cast<const char*>(asReceived.data()), asReceived.size());
+    } else {
+        if (frame.empty()) {
+            // Two FENDs alone are no frame to the reader; a lone FESC is a frame
+            // of no positions, which is what the TNC sent.
+            m_pending += static_cast<char>(kiss::Fesc);
+        }
+        core::appendKissEscaped(
+            m_pending, std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
     }
-    core::appendKissEscaped(
-        m_pending, std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
     m_pending += static_cast<char>(kiss::Fend);
     return m_batching || writePending();
 }

@@ -5,7 +5,8 @@
 // Each frame is written FEND, its bytes with FEND as FESC TFEND and FESC as
 // FESC TFESC, FEND; the frame's first byte is its KISS command byte. A frame of
 // no bytes at all (the reader makes one of a lone FESC) is written FEND FESC
-// FEND, the one form the reader reads back as such a frame.
+// FEND, the one form the reader reads back as such a frame. A frame whose bytes
+// as they came are at hand is written FEND, those bytes, FEND instead.
 //
 // A TNC that sends no timestamp frames of its own gets the station's: before
 // the first data frame of each new second of the clock, a timestamp frame
@@ -57,9 +58,12 @@ public:
     bool open(const std::string& path);
 
     // Records one received frame: its bytes after unescaping, KISS command byte
-    // first, without the FENDs. False with errorString() when the file
-    // cannot take it; the recording then stays failed and records nothing more.
-    bool record(std::span<const std::uint8_t> frame);
+    // first, without the FENDs. When asReceived holds the bytes that came
+    // between the frame's FENDs, those are written as they are: the same frame
+    // to the reader, for a copy instead of escaping every byte anew. False with
+    // errorString() when the file cannot take it; the recording then stays
+    // failed and records nothing more.
+    bool record(std::span<const std::uint8_t> frame, std::span<const std::uint8_t> asReceived = {});
     // The station timestamp frame that the last record() wrote before its
     // frame, command byte first; empty when it wrote none. A live session shows
     // it as if the TNC had sent it, so that the frames shown are the frames

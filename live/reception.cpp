@@ -104,9 +104,10 @@ void Reception::stop() {
     processQueue();
 }
 
-void Reception::frameReceived(std::span<const std::uint8_t> frame) {
+void Reception::frameReceived(const core::ReceivedFrame& received) {
+    const std::span<const std::uint8_t> frame = received.bytes;
     if (!m_recording.failed() && m_recording.isOpen()) {
-        if (m_recording.record(frame)) {
+        if (m_recording.record(frame, received.asReceived)) {
             const auto& stamp = m_recording.stationStamp();
             if (!stamp.empty())
                 m_reader.applyTimestampFrame(stamp);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/channel_catalogue.h"
+#include "core/received_frame.h"
 #include "export/kiss_recording.h"
 #include "live/connection_state.h"
 #include "live/tnc_endpoint.h"
@@ -79,7 +80,7 @@ public:
 
     // The listener's frameReceived() calls this for every frame the reader
     // takes, before the reader processes it.
-    void frameReceived(std::span<const std::uint8_t> frame);
+    void frameReceived(const core::ReceivedFrame& frame);
 
     // How long one second of the reconnect waits and of the sync timer lasts;
     // tests make it shorter.

@@ -169,7 +169,7 @@ QString HistoryChart::timeSpan(std::string_view first, std::string_view last) {
     return latin1(first) + u" \u2013 " + latin1(last);
 }
 
-HistoryChart::RowLabel HistoryChart::cutLabel(const std::string& timestamp) {
+HistoryChart::RowLabel HistoryChart::cutLabel(std::string_view timestamp) {
     RowLabel label;
     if (timestamp.size() > 11) {
         label.size = static_cast<std::int8_t>(timestamp.copy(label.characters.data(), 8, 11));
@@ -180,7 +180,7 @@ HistoryChart::RowLabel HistoryChart::cutLabel(const std::string& timestamp) {
 }
 
 std::string_view HistoryChart::timestampOf(int row) const {
-    return m_store.record(core::ChannelCatalogue::groupOf(m_channel), row).timestamp;
+    return m_store.record(core::ChannelCatalogue::groupOf(m_channel), row).timestamp.view();
 }
 
 QString HistoryChart::labelOf(int row) const {
@@ -215,7 +215,7 @@ void HistoryChart::draw(int channel) {
         const core::TelemetryRecord& record = m_store.record(group, row);
         keys[row - 1] = row;
         values[row - 1] = record.values[static_cast<std::size_t>(channel)];
-        m_rowLabels[static_cast<std::size_t>(row - 1)] = cutLabel(record.timestamp);
+        m_rowLabels[static_cast<std::size_t>(row - 1)] = cutLabel(record.timestamp.view());
     }
 
     const bool antialiased = rows <= AntialiasedRowLimit;

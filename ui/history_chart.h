@@ -149,7 +149,7 @@ private:
         // -1: the timestamp was empty and the label is the row number.
         std::int8_t size = -1;
     };
-    static RowLabel cutLabel(const std::string& timestamp);
+    static RowLabel cutLabel(std::string_view timestamp);
     std::vector<RowLabel> m_rowLabels;
     bool m_barMode = true;
     bool m_automaticSpacing = true;

@@ -488,7 +488,7 @@ bool MainWindow::wantsFrames() const {
     return m_receiveCommand->isReceiving();
 }
 
-void MainWindow::frameReceived(std::span<const std::uint8_t> frame) {
+void MainWindow::frameReceived(const core::ReceivedFrame& frame) {
     m_receiveCommand->frameReceived(frame);
 }
 

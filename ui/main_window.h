@@ -76,7 +76,7 @@ public:
     void fileFinished() override;
     bool stopRequested() const override { return m_stopRequested; }
     bool wantsFrames() const override;
-    void frameReceived(std::span<const std::uint8_t> frame) override;
+    void frameReceived(const core::ReceivedFrame& frame) override;
 
     // Commands and handlers.
     void openKissFiles();

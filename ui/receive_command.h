@@ -70,7 +70,7 @@ public:
     // True from just before the reader's stream begins until the reception
     // has ended, so the reader hands every frame of it to frameReceived.
     bool isReceiving() const { return m_receiving; }
-    void frameReceived(std::span<const std::uint8_t> frame) { m_reception.frameReceived(frame); }
+    void frameReceived(const core::ReceivedFrame& frame) { m_reception.frameReceived(frame); }
 
     live::Reception& reception() { return m_reception; }
 

@@ -62,7 +62,7 @@ void RecordDisplay::showRecord() {
     if (position < 0 || position > core::TelemetryStore::Capacity) {
         return;
     }
-    m_widgets.recordTime->setText(latin1(m_store.record(selectedGroup, position).timestamp));
+    m_widgets.recordTime->setText(latin1(m_store.record(selectedGroup, position).timestamp.view()));
     for (int i = 0; i < core::ChannelCount; ++i) {
         const core::ChannelGroup group = core::ChannelCatalogue::groupOf(i);
         const double value = m_store.record(group, position).values[static_cast<std::size_t>(i)];

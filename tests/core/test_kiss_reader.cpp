@@ -325,9 +325,11 @@ void TestKissReader::timestampCarriesAcrossFiles() {
     QCOMPARE(r.listener.filesFinished, 2);
     const auto status = vantorel::core::ChannelGroup::Status;
     QCOMPARE(r.store.count(status), 3);
-    QCOMPARE(r.store.record(status, 2).timestamp, std::string("2015-07-13 12:00:00 UTC"));
+    QCOMPARE(std::string(r.store.record(status, 2).timestamp.view()),
+             std::string("2015-07-13 12:00:00 UTC"));
     QCOMPARE(r.store.record(status, 2).values[30], 2.0);
-    QCOMPARE(r.store.record(status, 3).timestamp, std::string("2015-07-13 13:00:00 UTC"));
+    QCOMPARE(std::string(r.store.record(status, 3).timestamp.view()),
+             std::string("2015-07-13 13:00:00 UTC"));
     QVERIFY(r.listener.hexLines[1].starts_with("2015-07-13 12:00:00 UTC | "));
 }
 

@@ -121,7 +121,7 @@ QStringList trace(const Reading& r) {
         QString line = QStringLiteral("record %1/%2 %3:")
                            .arg(static_cast<int>(stored.group))
                            .arg(stored.slot)
-                           .arg(QString::fromStdString(record.timestamp));
+                           .arg(QString::fromLatin1(record.timestamp.view()));
         for (const double value : record.values) {
             line += QLatin1Char(' ') + QString::number(value);
         }
@@ -143,6 +143,8 @@ private slots:
     void frameHook_data();
     void frameHook();
     void frameHookBoundsAFrameThatNeverEnds();
+    void framesAsReceivedReadBackTheSame_data();
+    void framesAsReceivedReadBackTheSame();
     void timestampAppliedFromTheHook();
 };
 
@@ -337,13 +339,82 @@ void TestKissStream::frameHookBoundsAFrameThatNeverEnds() {
              " | " + std::to_string(fed + 1) + " | ");
 }
 
+void TestKissStream::framesAsReceivedReadBackTheSame_data() {
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<quint32>("seed");
+
+    QTest::newRow("whole log") << 0 << 0u;
+    QTest::newRow("pieces of 1") << 1 << 0u;
+    for (const quint32 seed : {1u, 2u, 3u, 4u}) {
+        QTest::addRow("random splits %u", seed) << -1 << seed;
+    }
+}
+
+void TestKissStream::framesAsReceivedReadBackTheSame() {
+    // A recording writes a frame's bytes as they came between FENDs when the
+    // reader has them: each must be the same frame again, bad escapes, a
+    // trailing FESC and positions beyond 255 included.
+    QFETCH(int, pieceSize);
+    QFETCH(quint32, seed);
+
+    const Bytes log = richLog();
+    Reading r;
+    QRandomGenerator random(seed);
+    r.reader.beginStream();
+    for (std::size_t at = 0; at < log.size();) {
+        const auto size = static_cast<std::size_t>(pieceSize == 0  ? log.size()
+                                                   : pieceSize > 0 ? pieceSize
+                                                                   : random.bounded(1, 200));
+        const std::size_t n = std::min(size, log.size() - at);
+        r.reader.feed(std::span(log).subspan(at, n));
+        at += n;
+    }
+    r.reader.endStream();
+
+    const auto& frames = r.listener.frames;
+    const auto& asReceived = r.listener.framesAsReceived;
+    QCOMPARE(asReceived.size(), frames.size());
+    std::size_t atHand = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (asReceived[i].empty()) {
+            continue;
+        }
+        ++atHand;
+        Bytes alone{0xC0};
+        alone.insert(alone.end(), asReceived[i].begin(), asReceived[i].end());
+        alone.push_back(0xC0);
+        Reading again;
+        again.reader.readKissBytes(alone);
+        QCOMPARE(again.listener.frames, std::vector<Bytes>{frames[i]});
+    }
+    if (pieceSize == 0) {
+        // In one piece every frame is at hand but the one the end cut off.
+        QCOMPARE(atHand, frames.size() - 1);
+        QVERIFY(asReceived.back().empty());
+    } else if (pieceSize == 1) {
+        QCOMPARE(atHand, std::size_t{0});
+    } else {
+        QVERIFY(atHand > 0);
+    }
+
+    // A frame whose first byte is a FESC, split right after it: the bytes of
+    // the next piece alone would read as another frame.
+    Reading split;
+    split.reader.beginStream();
+    split.reader.feed(hexBytes("C0 DB"));
+    split.reader.feed(hexBytes("DC 41 C0"));
+    split.reader.endStream();
+    QCOMPARE(split.listener.frames, std::vector<Bytes>{hexBytes("C0 41")});
+    QCOMPARE(split.listener.framesAsReceived, std::vector<Bytes>{Bytes{}});
+}
+
 void TestKissStream::timestampAppliedFromTheHook() {
     // A live session records a station stamp before a data frame and makes the
     // reader take it first: shown live must equal the recording read back.
     const Bytes stamp = frameOf(0x09, "2026-12-13 05:00:00 UTC");
     Reading live;
-    live.listener.onFrame = [&](std::span<const std::uint8_t> frame) {
-        if (!frame.empty() && frame[0] == 0x00) {
+    live.listener.onFrame = [&](const vantorel::core::ReceivedFrame& frame) {
+        if (!frame.bytes.empty() && frame.bytes[0] == 0x00) {
             live.reader.applyTimestampFrame(stamp);
         }
     };
@@ -365,7 +436,7 @@ void TestKissStream::timestampAppliedFromTheHook() {
     QCOMPARE(live.listener.hexLines, readBack.listener.hexLines);
     QCOMPARE(live.listener.timestamps, readBack.listener.timestamps);
     QCOMPARE(live.listener.hexLines.front().substr(0, 23), std::string("2026-12-13 05:00:00 UTC"));
-    QCOMPARE(live.store.record(ChannelGroup::Status, 2).timestamp,
+    QCOMPARE(std::string(live.store.record(ChannelGroup::Status, 2).timestamp.view()),
              std::string("2026-12-13 05:00:00 UTC"));
     // The report counts the stamps as frames read, as the recording does.
     ReadingReport liveReport = live.reader.report();

@@ -155,7 +155,7 @@ void TestPacketDecoder::epsChannels() {
 
     QCOMPARE(r.store.count(ChannelGroup::Eps), 1);
     const auto& record = r.store.record(ChannelGroup::Eps, 1);
-    QCOMPARE(record.timestamp, std::string("2015-07-13 12:34:56 UTC"));
+    QCOMPARE(std::string(record.timestamp.view()), std::string("2015-07-13 12:34:56 UTC"));
     // Channels 18..20 lie beyond the 54-position frame: 0, not the FEND or stale bytes.
     QCOMPARE(record.values, expected);
 }

@@ -12,6 +12,7 @@
 
 using vantorel::core::ChannelGroup;
 using vantorel::core::TelemetryStore;
+using vantorel::core::TimestampText;
 
 class TestTelemetryStore final : public QObject {
     Q_OBJECT
@@ -49,7 +50,7 @@ void TestTelemetryStore::resetKeepsSlots() {
         auto* record = store.appendRecord(ChannelGroup::Radio);
         QVERIFY(record != nullptr);
         record->values[22] = i;
-        record->timestamp = "first";
+        record->timestamp = TimestampText("first");
     }
     store.resetCounts();
     for (int i = 1; i <= 100; ++i) {
@@ -59,7 +60,8 @@ void TestTelemetryStore::resetKeepsSlots() {
     QCOMPARE(store.record(ChannelGroup::Radio, 100).values[22], -100.0);
     QCOMPARE(store.record(ChannelGroup::Radio, 101).values[22], 101.0);
     QCOMPARE(store.record(ChannelGroup::Radio, 500).values[22], 500.0);
-    QCOMPARE(store.record(ChannelGroup::Radio, 500).timestamp, std::string("first"));
+    QCOMPARE(std::string(store.record(ChannelGroup::Radio, 500).timestamp.view()),
+             std::string("first"));
     // Other tables and slot 0 were never written.
     QCOMPARE(store.record(ChannelGroup::Eps, 1).values[22], 0.0);
     QCOMPARE(store.record(ChannelGroup::Radio, 0).values[22], 0.0);
@@ -69,13 +71,13 @@ void TestTelemetryStore::unfilledSlotsReadEmpty() {
     TelemetryStore store;
     store.resetCounts();
     auto* record = store.appendRecord(ChannelGroup::Eps);
-    record->timestamp = "2015-07-13 12:00:00 UTC";
+    record->timestamp = TimestampText("2015-07-13 12:00:00 UTC");
     record->values[1] = 7.5;
     // Beyond the slots filled, up to the last record number, in every table.
     for (const int number : {2, 64, 65, 9999, TelemetryStore::Capacity}) {
         for (const ChannelGroup group : {ChannelGroup::Eps, ChannelGroup::Radio}) {
             const auto& empty = store.record(group, number);
-            QCOMPARE(empty.timestamp, std::string());
+            QCOMPARE(std::string(empty.timestamp.view()), std::string());
             QCOMPARE(empty.values[1], 0.0);
         }
     }
@@ -84,7 +86,8 @@ void TestTelemetryStore::unfilledSlotsReadEmpty() {
     for (int i = 2; i <= 5000; ++i) {
         store.appendRecord(ChannelGroup::Eps)->values[1] = i;
     }
-    QCOMPARE(store.record(ChannelGroup::Eps, 1).timestamp, std::string("2015-07-13 12:00:00 UTC"));
+    QCOMPARE(std::string(store.record(ChannelGroup::Eps, 1).timestamp.view()),
+             std::string("2015-07-13 12:00:00 UTC"));
     QCOMPARE(store.record(ChannelGroup::Eps, 1).values[1], 7.5);
     QCOMPARE(store.record(ChannelGroup::Eps, 5000).values[1], 5000.0);
     QCOMPARE(store.record(ChannelGroup::Eps, 5001).values[1], 0.0);
@@ -111,7 +114,7 @@ void TestTelemetryStore::keepNewestRolls() {
         auto* record = store.appendRecord(ChannelGroup::Radio);
         QVERIFY(record != nullptr);
         record->values[22] = i;
-        record->timestamp = std::to_string(i);
+        record->timestamp = TimestampText(std::to_string(i));
     }
     const int kept = std::min(appended, TelemetryStore::Capacity);
     QCOMPARE(store.count(ChannelGroup::Radio), kept);
@@ -122,7 +125,8 @@ void TestTelemetryStore::keepNewestRolls() {
     const int firstKept = appended - kept + 1;
     for (const int n : {1, 2, kept / 2, kept - 1, kept}) {
         QCOMPARE(store.record(ChannelGroup::Radio, n).values[22], double(firstKept + n - 1));
-        QCOMPARE(store.record(ChannelGroup::Radio, n).timestamp, std::to_string(firstKept + n - 1));
+        QCOMPARE(std::string(store.record(ChannelGroup::Radio, n).timestamp.view()),
+                 std::to_string(firstKept + n - 1));
     }
     QCOMPARE(store.record(ChannelGroup::Radio, 0).values[22], 0.0);
 }

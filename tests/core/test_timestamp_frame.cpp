@@ -116,7 +116,7 @@ void TestTimestampFrame::timestampPayloads() {
 
     const QByteArray line = timestamp + " | 23 | 01 88 00 02 00 ";
     QCOMPARE(toList(r.listener.hexLines).value(1), line);
-    QCOMPARE(QByteArray::fromStdString(r.store.record(ChannelGroup::Status, 2).timestamp),
+    QCOMPARE(QByteArrayView(r.store.record(ChannelGroup::Status, 2).timestamp.view()).toByteArray(),
              timestamp);
     QByteArrayList shown{"earlier UTC"};
     if (!timestamp.isEmpty()) {
@@ -143,13 +143,14 @@ void TestTimestampFrame::grSatellitesLog() {
     QCOMPARE(r.store.count(ChannelGroup::Status), 4);
     for (int slot = 1; slot <= 4; ++slot) {
         const auto& record = r.store.record(ChannelGroup::Status, slot);
-        QCOMPARE(QByteArray::fromStdString(record.timestamp), expected[slot - 1]);
+        QCOMPARE(QByteArrayView(record.timestamp.view()).toByteArray(), expected[slot - 1]);
         QCOMPARE(record.values[30], 41230.0 + slot - 1);
         QVERIFY(r.listener.hexLines[static_cast<std::size_t>(slot - 1)].starts_with(
-            record.timestamp + " | "));
+            std::string(record.timestamp.view()) + " | "));
     }
     // The chart labels a record with characters 12..19: the time of day.
-    QCOMPARE(r.store.record(ChannelGroup::Status, 3).timestamp.substr(11, 8), "10:12:41");
+    QCOMPARE(std::string(r.store.record(ChannelGroup::Status, 3).timestamp.view().substr(11, 8)),
+             std::string("10:12:41"));
 }
 
 QTEST_GUILESS_MAIN(TestTimestampFrame)

@@ -63,7 +63,7 @@ private slots:
 
     void statusLineExactly() {
         TelemetryRecord record;
-        record.timestamp = "2015-07-13 12:34:56 UTC";
+        record.timestamp = vantorel::core::TimestampText("2015-07-13 12:34:56 UTC");
         record.values[30] = 3600;
         std::string out;
         appendJsonLine(out, ChannelGroup::Status, 7, record);

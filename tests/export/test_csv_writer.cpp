@@ -27,7 +27,7 @@ void addEps(TelemetryStore& store, const std::string& timestamp,
             std::initializer_list<std::pair<int, double>> values) {
     TelemetryRecord* record = store.appendRecord(ChannelGroup::Eps);
     QVERIFY(record != nullptr);
-    record->timestamp = timestamp;
+    record->timestamp = vantorel::core::TimestampText(timestamp);
     for (const auto& [channel, value] : values) {
         record->values[static_cast<std::size_t>(channel)] = value;
     }

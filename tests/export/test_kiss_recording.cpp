@@ -114,7 +114,9 @@ struct Session {
 
     Session() { QVERIFY2(recording.open(path.toStdString()), recording.errorString().c_str()); }
 
-    bool record(const QByteArray& frame) { return recording.record(bytesOf(frame)); }
+    bool record(const QByteArray& frame, const QByteArray& asReceived = {}) {
+        return recording.record(bytesOf(frame), bytesOf(asReceived));
+    }
     QByteArray log() const { return readFile(path); }
 };
 
@@ -174,31 +176,42 @@ void TestKissRecording::names() {
 
 void TestKissRecording::framesOnDisk_data() {
     QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("asReceived");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("plain bytes") << QByteArray("\x00\x01\x02", 3)
+    QTest::newRow("plain bytes") << QByteArray("\x00\x01\x02", 3) << QByteArray()
                                  << QByteArray("\xC0\x00\x01\x02\xC0", 5);
-    QTest::newRow("FEND and FESC escaped")
-        << QByteArray("\x00\xC0\xDB", 3) << QByteArray("\xC0\x00\xDB\xDC\xDB\xDD\xC0", 7);
+    QTest::newRow("FEND and FESC escaped") << QByteArray("\x00\xC0\xDB", 3) << QByteArray()
+                                           << QByteArray("\xC0\x00\xDB\xDC\xDB\xDD\xC0", 7);
     QTest::newRow("TFEND and TFESC alone stay")
-        << QByteArray("\x00\xDC\xDD", 3) << QByteArray("\xC0\x00\xDC\xDD\xC0", 5);
-    QTest::newRow("FESC before TFEND")
-        << QByteArray("\x00\xDB\xDC", 3) << QByteArray("\xC0\x00\xDB\xDD\xDC\xC0", 6);
+        << QByteArray("\x00\xDC\xDD", 3) << QByteArray() << QByteArray("\xC0\x00\xDC\xDD\xC0", 5);
+    QTest::newRow("FESC before TFEND") << QByteArray("\x00\xDB\xDC", 3) << QByteArray()
+                                       << QByteArray("\xC0\x00\xDB\xDD\xDC\xC0", 6);
     QTest::newRow("FEND as the command byte")
-        << QByteArray("\xC0\x05", 2) << QByteArray("\xC0\xDB\xDC\x05\xC0", 5);
+        << QByteArray("\xC0\x05", 2) << QByteArray() << QByteArray("\xC0\xDB\xDC\x05\xC0", 5);
     // The frame the reader makes of a lone FESC between FENDs.
-    QTest::newRow("no bytes at all") << QByteArray() << QByteArray("\xC0\xDB\xC0", 3);
+    QTest::newRow("no bytes at all")
+        << QByteArray() << QByteArray() << QByteArray("\xC0\xDB\xC0", 3);
+    // The bytes as they came, where the reader has them, go out unchanged:
+    // the reader makes the same frame of them again.
+    QTest::newRow("as received, escapes kept")
+        << QByteArray("\x00\xC0\xDB", 3) << QByteArray("\x00\xDB\xDC\xDB\xDD", 5)
+        << QByteArray("\xC0\x00\xDB\xDC\xDB\xDD\xC0", 7);
+    QTest::newRow("as received, bad escape and trailing FESC kept")
+        << QByteArray("\x00\x41", 2) << QByteArray("\x00\xDB\x41\xDB", 4)
+        << QByteArray("\xC0\x00\xDB\x41\xDB\xC0", 6);
 }
 
 void TestKissRecording::framesOnDisk() {
     QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, asReceived);
     QFETCH(QByteArray, written);
     Session session;
     const QByteArray stamp = "\xC0\x09" + QByteArray("2026-12-13 04:10:00 UTC") + '\xC0';
-    QVERIFY(session.record(frame));
+    QVERIFY(session.record(frame, asReceived));
     // On disk at once, before any close.
     QCOMPARE(session.log(), stamp + written);
     session.now = at(0.5);
-    QVERIFY(session.record(frame));
+    QVERIFY(session.record(frame, asReceived));
     QCOMPARE(session.log(), stamp + written + written);
 }
 

@@ -56,7 +56,7 @@ public:
         }
     }
     void fileFinished() override {}
-    void frameReceived(std::span<const std::uint8_t> frame) override {
+    void frameReceived(const vantorel::core::ReceivedFrame& frame) override {
         if (reception != nullptr) {
             reception->frameReceived(frame);
         }
@@ -109,7 +109,7 @@ QStringList records(const TelemetryStore& store) {
         const auto group = static_cast<ChannelGroup>(g);
         for (int n = 1; n <= store.count(group); ++n) {
             const core::TelemetryRecord& record = store.record(group, n);
-            QString text = QString::number(g) + u' ' + QString::fromStdString(record.timestamp);
+            QString text = QString::number(g) + u' ' + QString::fromLatin1(record.timestamp.view());
             for (const double value : record.values) {
                 text += u' ' + QString::number(value, 'g', 17);
             }

@@ -61,10 +61,12 @@ public:
         return stopAfterYields >= 0 && yields >= stopAfterYields;
     }
     bool wantsHexDumpLines() const override { return hexDumpWanted; }
-    void frameReceived(std::span<const std::uint8_t> frame) override {
+    void frameReceived(const vantorel::core::ReceivedFrame& frame) override {
         record(Call::frameReceived,
-               std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
-        frames.emplace_back(frame.begin(), frame.end());
+               std::string_view(reinterpret_cast<const char*>(frame.bytes.data()),
+                                frame.bytes.size()));
+        frames.emplace_back(frame.bytes.begin(), frame.bytes.end());
+        framesAsReceived.emplace_back(frame.asReceived.begin(), frame.asReceived.end());
         if (onFrame) {
             onFrame(frame);
         }
@@ -86,7 +88,7 @@ public:
     int stopAfterYields = -1;
     bool framesWanted = false;
     // Called from frameReceived after the frame is kept.
-    std::function<void(std::span<const std::uint8_t>)> onFrame;
+    std::function<void(const vantorel::core::ReceivedFrame&)> onFrame;
 
     // What was reported.
     std::vector<Event> events;
@@ -94,6 +96,8 @@ public:
     std::vector<std::string> hexLines;
     std::vector<StoredRecord> stored;
     std::vector<std::vector<std::uint8_t>> frames;
+    // Each frame's bytes as they came, where the reader had them at hand.
+    std::vector<std::vector<std::uint8_t>> framesAsReceived;
     int yields = 0;
     int filesFinished = 0;
 

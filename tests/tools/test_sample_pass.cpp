@@ -115,7 +115,7 @@ void TestSamplePass::readsAsAPass() {
 
     // Every record carries the station's time, in order, over about twelve minutes.
     const auto timeOf = [&](ChannelGroup group, int slot) {
-        const QString text = QString::fromStdString(store.record(group, slot).timestamp);
+        const QString text = QString::fromLatin1(store.record(group, slot).timestamp.view());
         return QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
     };
     for (const auto group : {ChannelGroup::Eps, ChannelGroup::Radio, ChannelGroup::Status}) {

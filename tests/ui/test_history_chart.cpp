@@ -20,6 +20,7 @@ namespace testsupport = vantorel::testsupport;
 
 using vantorel::core::ChannelGroup;
 using vantorel::core::TelemetryStore;
+using vantorel::core::TimestampText;
 using vantorel::ui::HistoryChart;
 
 class TestHistoryChart final : public QObject {
@@ -85,7 +86,7 @@ void TestHistoryChart::cleanup() {
 void TestHistoryChart::fillEps(int count) {
     for (int r = 1; r <= count; ++r) {
         vantorel::core::TelemetryRecord* record = m_store->appendRecord(ChannelGroup::Eps);
-        record->timestamp = testsupport::timestampOf(r);
+        record->timestamp = TimestampText(testsupport::timestampOf(r));
         record->values[0] = r + 0.125;
     }
 }
@@ -254,12 +255,12 @@ void TestHistoryChart::toolTipNamesRecordTimeValueAndUnit() {
     QFETCH(int, row);
     QFETCH(QString, toolTip);
     vantorel::core::TelemetryRecord* record = m_store->appendRecord(ChannelGroup::Radio);
-    record->timestamp = "2015-07-13 09:08:07 UTC";
+    record->timestamp = TimestampText("2015-07-13 09:08:07 UTC");
     record->values[22] = 1.23456789012345;
     record = m_store->appendRecord(ChannelGroup::Radio);
     record->values[22] = -0.5;
     record = m_store->appendRecord(ChannelGroup::Eps);
-    record->timestamp = testsupport::timestampOf(1);
+    record->timestamp = TimestampText(testsupport::timestampOf(1));
     record->values[0] = 7.921;
     record->values[8] = 1283;
     m_chart->draw(channel);

@@ -227,8 +227,9 @@ void TestReception::followsNewestOnlyFromTheLast() {
     QCOMPARE(scroll()->value(), expected);
     QCOMPARE(scroll()->maximum(), 5);
     QCOMPARE(label(QStringLiteral("recordTimeLabel")),
-             QString::fromStdString(
-                 m_window->store().record(vantorel::core::ChannelGroup::Eps, expected).timestamp));
+             QString::fromLatin1(m_window->store()
+                                     .record(vantorel::core::ChannelGroup::Eps, expected)
+                                     .timestamp.view()));
     // The chart takes the new records in, a moment later.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->historyChart().rowCount(), 5, WaitMs);
     QCOMPARE(m_window->historyChart().markedRow(), expected);
