@@ -78,7 +78,10 @@ void TcpKissSource::openConnection() {
 
 void TcpKissSource::closeConnection() {
     m_connectTimer.stop();
-    deliver(m_socket.readAll());
+    // Between attempts there is no connection to read from.
+    if (m_socket.isOpen()) {
+        deliver(m_socket.readAll());
+    }
     const QSignalBlocker blocker(m_socket);
     m_socket.abort();
 }

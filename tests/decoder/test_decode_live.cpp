@@ -263,6 +263,26 @@ private slots:
         QCOMPARE(readRecording(recording).hexDump, decoder.output());
     }
 
+    // Ended while waiting to try again: a clean end, and standard error holds
+    // the decoder's own lines only.
+    void endedBetweenAttempts() {
+        const quint16 port = freePort();
+        QVERIFY(port != 0);
+        const QString recording = path("between.kss");
+        QFile::remove(recording);
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"), u"127.0.0.1:"_qs + QString::number(port),
+                             QStringLiteral("--record"), recording});
+        QVERIFY2(decoder.waitForError("retrying in"), decoder.error().constData());
+        QCOMPARE(decoder.end(SIGINT), 0);
+        for (const QByteArray& line : decoder.error().split('\n')) {
+            QVERIFY2(line.isEmpty() || line.startsWith("vantorel-decode: ") ||
+                         line.startsWith("EPS: "),
+                     line.constData());
+        }
+        QVERIFY(decoder.error().contains("stopped receiving"));
+        QVERIFY(QFile::exists(recording));
+    }
+
     // A server that takes the connection and never sends: connected with no
     // frames, and a clean end with empty outputs.
     void silentServer() {
