@@ -205,9 +205,10 @@ std::string_view helpText() {
            "\n"
            "Exit status: 0 when every file was read and every output written, 1 when a\n"
            "file could not be read or an output not written (also the recording, which\n"
-           "cannot be created before connecting, or a later write error), 2 on a usage\n"
-           "error. Ended by SIGINT, SIGTERM or SIGHUP while reading files, it removes its\n"
-           "unfinished output files and ends as the signal does.\n";
+           "cannot be created before connecting, or a later write error, and live\n"
+           "reception when its module, vantorel-decode-live.so, cannot be loaded), 2 on\n"
+           "a usage error. Ended by SIGINT, SIGTERM or SIGHUP while reading files, it\n"
+           "removes its unfinished output files and ends as the signal does.\n";
 }
 
 } // namespace vantorel::decoder
