@@ -6,7 +6,10 @@
 // a plain byte-at-a-time unframer gives, so the reader's block scanning can
 // never drift from the framing rules, and the decoder must show the counts
 // once per data frame. The reading report must stay within what the bytes
-// allow.
+// allow. Fed in two pieces to a listener that keeps frames, as a live
+// recording does, the frames written back the recording's way must read back
+// as the same frames.
+#include "core/kiss_encoder.h"
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
 #include "core/telemetry_store.h"
@@ -52,6 +55,37 @@ struct CheckingListener final : vantorel::core::ReaderListener {
             checksum += static_cast<unsigned char>(c);
         }
     }
+};
+
+// Keeps every frame and writes it to a log as a live recording does: the bytes
+// as they came when the reader has them, else the frame escaped anew.
+struct FrameKeepingListener final : vantorel::core::ReaderListener {
+    void showTimestamp(std::string_view) override {}
+    void addHexDumpLine(std::string_view) override {}
+    void recordStored(vantorel::core::ChannelGroup, int) override {}
+    void yieldToEvents() override {}
+    void fileFinished() override {}
+    bool wantsHexDumpLines() const override { return false; }
+    bool wantsFrames() const override { return true; }
+    void frameReceived(const vantorel::core::ReceivedFrame& frame) override {
+        frames.emplace_back(frame.bytes.begin(), frame.bytes.end());
+        log += '\xC0';
+        if (!frame.asReceived.empty()) {
+            log.append(reinterpret_cast<const char*>(frame.asReceived.data()),
+                       frame.asReceived.size());
+        } else {
+            if (frame.bytes.empty()) {
+                log += '\xDB';
+            }
+            vantorel::core::appendKissEscaped(
+                log, std::string_view(reinterpret_cast<const char*>(frame.bytes.data()),
+                                      frame.bytes.size()));
+        }
+        log += '\xC0';
+    }
+
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::string log;
 };
 
 // An 8-byte timestamp as gr-satellites writes it (big-endian milliseconds since
@@ -175,6 +209,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         report.badEscapes > fescs || report.framesCutOff > (endsInFrame ? 1 : 0) ||
         report.emptyFrames + report.unknownPacketTypes > dataFrames ||
         report.framesTooLong > report.frames || report.droppedAtCapacity != 0) {
+        std::abort();
+    }
+
+    // Split where the first byte says, so escapes and frames straddle pieces.
+    const std::size_t split = size == 0 ? 0 : data[0] % size;
+    store.resetCounts();
+    FrameKeepingListener received;
+    vantorel::core::KissReader live(store, received);
+    live.beginStream();
+    live.feed(log.first(split));
+    live.feed(log.subspan(split));
+    live.endStream();
+    store.resetCounts();
+    FrameKeepingListener readBack;
+    vantorel::core::KissReader recording(store, readBack);
+    recording.readKissBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(received.log.data()), received.log.size()));
+    if (readBack.frames != received.frames) {
         std::abort();
     }
     return 0;
