@@ -10,6 +10,23 @@ QString utcText(const QDateTime& time) {
            u" UTC";
 }
 
+namespace {
+
+QString frameCountText(qint64 frames) {
+    return QString::number(frames) + (frames == 1 ? u" frame" : u" frames");
+}
+
+QString retryText(const ConnectionState& state) {
+    return u"retrying in " + QString::number(state.retryInSeconds) + u" s";
+}
+
+// "04:10:00 UTC".
+QString utcTimeOfDayText(const QDateTime& time) {
+    return time.toTimeZone(QTimeZone::utc()).toString(QStringLiteral("HH:mm:ss")) + u" UTC";
+}
+
+} // namespace
+
 QString describeConnection(const ConnectionState& state) {
     using Phase = ConnectionState::Phase;
     switch (state.phase) {
@@ -19,10 +36,9 @@ QString describeConnection(const ConnectionState& state) {
         return u"connecting to " + state.source;
     case Phase::Connected:
         return u"connected to " + state.source + u" since " + utcText(state.connectedSince) +
-               u" with " + QString::number(state.frames) +
-               (state.frames == 1 ? u" frame" : u" frames");
+               u" with " + frameCountText(state.frames);
     case Phase::Waiting: {
-        const QString retry = u" — retrying in " + QString::number(state.retryInSeconds) + u" s";
+        const QString retry = u" — " + retryText(state);
         if (state.lostAt.isValid()) {
             return u"lost " + state.source + u" at " + utcText(state.lostAt) + u": " +
                    state.reason + retry;
@@ -33,6 +49,24 @@ QString describeConnection(const ConnectionState& state) {
         return u"stopped receiving from " + state.source;
     }
     return {};
+}
+
+QString describeConnectionBriefly(const ConnectionState& state) {
+    using Phase = ConnectionState::Phase;
+    switch (state.phase) {
+    case Phase::Connected:
+        return u"connected since " + utcTimeOfDayText(state.connectedSince) + u", " +
+               frameCountText(state.frames);
+    case Phase::Waiting:
+        return (state.lostAt.isValid() ? u"lost at " + utcTimeOfDayText(state.lostAt)
+                                       : QStringLiteral("unreachable")) +
+               u", " + retryText(state) + u": " + state.reason;
+    case Phase::Idle:
+    case Phase::Connecting:
+    case Phase::Stopped:
+        break;
+    }
+    return describeConnection(state);
 }
 
 } // namespace vantorel::live

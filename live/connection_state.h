@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Where a live reception stands, as a plain value, and the one text that shows
-// it to the operator (the window's status line, the decoder's stderr):
+// Where a live reception stands, as a plain value, and the text that shows it
+// to the operator (the decoder's stderr, the tooltip of the window's status
+// line):
 //
 //   connecting to localhost:8001
 //   connected to localhost:8001 since 2026-12-13 04:10:00 UTC with 12 frames
 //   lost localhost:8001 at 2026-12-13 04:12:30 UTC: connection refused — retrying in 4 s
 //   cannot reach nosuch.example:8001: host name not found — retrying in 1 s
+//
+// The window's status line is narrow and also names the recording, so it
+// shows the brief form: what changes from second to second first, the source
+// (which the operator chose) only where it is the point, times of day alone:
+//
+//   connecting to localhost:8001
+//   connected since 04:10:00 UTC, 12 frames
+//   lost at 04:12:30 UTC, retrying in 4 s: connection refused
+//   unreachable, retrying in 1 s: host name not found
 //
 // Times are UTC, as the station's timestamp frames are.
 #pragma once
@@ -43,6 +53,7 @@ struct ConnectionState {
 
 // The state in one line, as in the examples above.
 QString describeConnection(const ConnectionState& state);
+QString describeConnectionBriefly(const ConnectionState& state);
 
 // "2026-12-13 04:10:00 UTC".
 QString utcText(const QDateTime& time);

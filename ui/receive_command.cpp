@@ -111,37 +111,37 @@ void ReceiveCommand::stop() {
     emit stopped();
 }
 
-// "<recording>: connected to … with 12 frames; EPS: more than 10000 records…",
-// in the failure colour while the connection is down or the recording failed.
+// "<recording>: connected since 04:10:00 UTC, 12 frames; EPS: more than 10000
+// records…", in the failure colour while the connection is down or the
+// recording failed; the tooltip has the state in full.
 void ReceiveCommand::showState() {
     const QString path = m_reception.recordingPath();
     if (path.isEmpty()) {
         return;
     }
-    QStringList parts;
-    if (!m_recordingError.isEmpty()) {
-        parts.append(m_recordingError);
-    }
     const live::ConnectionState& state = m_reception.state();
     const bool running = m_reception.isRunning();
-    if (running) {
-        parts.append(live::describeConnection(state));
-    }
-    parts.append(m_notices);
-    QString verdict;
-    if (running) {
-        verdict = u": " + parts.join(QStringLiteral("; "));
-    } else if (!m_recordingError.isEmpty()) {
-        verdict = u": " + parts.join(QStringLiteral("; "));
-    } else {
-        verdict = parts.isEmpty() ? QStringLiteral(" has been recorded")
-                                  : u" has been recorded; " + parts.join(QStringLiteral("; "));
-    }
+    const auto verdict = [&](const QString& connection) -> QString {
+        QStringList parts;
+        if (!m_recordingError.isEmpty()) {
+            parts.append(m_recordingError);
+        }
+        if (running) {
+            parts.append(connection);
+        }
+        parts.append(m_notices);
+        if (running || !m_recordingError.isEmpty()) {
+            return u": " + parts.join(QStringLiteral("; "));
+        }
+        return parts.isEmpty() ? QStringLiteral(" has been recorded")
+                               : u" has been recorded; " + parts.join(QStringLiteral("; "));
+    };
     const bool down = running && state.phase == live::ConnectionState::Phase::Waiting;
-    m_widgets.statusLine->showResult(path, verdict,
+    m_widgets.statusLine->showResult(path, verdict(live::describeConnectionBriefly(state)),
                                      down || !m_recordingError.isEmpty()
                                          ? StatusLine::Outcome::Failure
                                          : StatusLine::Outcome::Success);
+    m_widgets.statusLine->setToolTip(path + verdict(live::describeConnection(state)));
 }
 
 void ReceiveCommand::recordingFailed(const QString& errorString) {

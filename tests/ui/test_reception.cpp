@@ -116,8 +116,8 @@ void TestReception::startThroughMenu() {
     QVERIFY(m_window->isReceiving());
     QVERIFY(QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, WaitMs));
     m_client = m_server.nextPendingConnection();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_window->statusLine().contains(QStringLiteral("connected to 127.0.0.1:")), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().contains(QStringLiteral("connected since ")),
+                             WaitMs);
 }
 
 // Each frame shows in the hex dump, the counts and the timestamp as it comes,
@@ -129,8 +129,9 @@ void TestReception::framesAppearAsTheyArrive() {
     const QString recording = m_window->currentFile();
     QVERIFY(recording.startsWith(m_answer.recordingFolder + QStringLiteral("/vantorel-")));
     QVERIFY(recording.endsWith(QStringLiteral(".kss")));
-    QVERIFY(
-        m_window->statusLine().startsWith(recording + QStringLiteral(": connected to 127.0.0.1:")));
+    QVERIFY(m_window->statusLine().startsWith(recording + QStringLiteral(": connected since ")));
+    QVERIFY(m_window->statusLineWidget().toolTip().startsWith(
+        recording + QStringLiteral(": connected to 127.0.0.1:")));
 
     const QByteArray first = QByteArray::fromStdString(testsupport::packetLog(1, 0, 0));
     send(first.left(first.size() - 5));
@@ -149,6 +150,10 @@ void TestReception::framesAppearAsTheyArrive() {
     QCOMPARE(label(QStringLiteral("lineCountLabel")),
              QString::number(m_window->hexDump().lineCount()));
     QVERIFY(m_window->hexDump().lineCount() > 0);
+    // The frame count shows in the narrow line itself, not only in its tooltip.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        m_window->statusLineWidget().text().endsWith(QStringLiteral(", 1 frame")),
+        qPrintable(m_window->statusLineWidget().text()), WaitMs);
 }
 
 void TestReception::recordingReadsBackAsShown_data() {
@@ -175,10 +180,14 @@ void TestReception::recordingReadsBackAsShown() {
 
     if (ending == u"lost") {
         m_client->disconnectFromHost();
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().contains(QStringLiteral("lost 127.0.0.1:")),
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().contains(QStringLiteral(": lost at ")),
                                  WaitMs);
         QCOMPARE(m_window->statusLineWidget().outcome(),
                  vantorel::ui::StatusLine::Outcome::Failure);
+        // What happens next is what the narrow line must not cut off.
+        QVERIFY2(m_window->statusLineWidget().text().contains(QStringLiteral("retrying in ")),
+                 qPrintable(m_window->statusLineWidget().text()));
+        QVERIFY(m_window->statusLineWidget().toolTip().contains(QStringLiteral("lost 127.0.0.1:")));
         m_window->stopReceiving();
     } else if (ending == u"close") {
         m_window->close();
