@@ -5,12 +5,11 @@
 
 namespace vantorel::live {
 
-QString utcText(const QDateTime& time) {
-    return time.toTimeZone(QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-           u" UTC";
-}
-
 namespace {
+
+QString inUtc(const QDateTime& time, const QString& format) {
+    return time.toTimeZone(QTimeZone::utc()).toString(format) + u" UTC";
+}
 
 QString frameCountText(qint64 frames) {
     return QString::number(frames) + (frames == 1 ? u" frame" : u" frames");
@@ -22,10 +21,14 @@ QString retryText(const ConnectionState& state) {
 
 // "04:10:00 UTC".
 QString utcTimeOfDayText(const QDateTime& time) {
-    return time.toTimeZone(QTimeZone::utc()).toString(QStringLiteral("HH:mm:ss")) + u" UTC";
+    return inUtc(time, QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace
+
+QString utcText(const QDateTime& time) {
+    return inUtc(time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 QString describeConnection(const ConnectionState& state) {
     using Phase = ConnectionState::Phase;
