@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "timestamp_frame.h"
 
+#include "utc_time.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -18,18 +20,6 @@ constexpr std::int64_t millisecondsSinceEpoch(chrono::year year) {
     return chrono::duration_cast<chrono::milliseconds>(day.time_since_epoch()).count();
 }
 
-void appendDigits(std::string& out, long long value, int width) {
-    char digits[20];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 || n < width);
-    while (n > 0) {
-        out += digits[--n];
-    }
-}
-
 // "YYYY-MM-DD HH:MM:SS UTC" for a big-endian millisecond count in the years
 // 2000..2099, computed on the civil calendar alone (no time zone involved).
 std::optional<std::string> millisecondTimestamp(std::string_view bytes) {
@@ -44,24 +34,7 @@ std::optional<std::string> millisecondTimestamp(std::string_view bytes) {
     }
     const chrono::sys_time<chrono::milliseconds> time{
         chrono::milliseconds{static_cast<std::int64_t>(count)}};
-    const auto day = chrono::floor<chrono::days>(time);
-    const chrono::year_month_day date{day};
-    const chrono::hh_mm_ss clock{chrono::floor<chrono::seconds>(time - day)};
-
-    std::string text;
-    appendDigits(text, static_cast<int>(date.year()), 4);
-    text += '-';
-    appendDigits(text, static_cast<unsigned>(date.month()), 2);
-    text += '-';
-    appendDigits(text, static_cast<unsigned>(date.day()), 2);
-    text += ' ';
-    appendDigits(text, clock.hours().count(), 2);
-    text += ':';
-    appendDigits(text, clock.minutes().count(), 2);
-    text += ':';
-    appendDigits(text, clock.seconds().count(), 2);
-    text += " UTC";
-    return text;
+    return utcTimestampText(time);
 }
 
 } // namespace

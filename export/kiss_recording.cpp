@@ -2,6 +2,7 @@
 #include "kiss_recording.h"
 
 #include "core/kiss_encoder.h"
+#include "core/utc_time.h"
 #include "descriptor_write.h"
 
 #include <cerrno>
@@ -15,26 +16,6 @@ namespace {
 
 namespace chrono = std::chrono;
 namespace kiss = core::kiss;
-
-void appendDigits(std::string& out, long long value, int width) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-        value /= 10;
-    } while (value > 0 || static_cast<int>(digits.size()) < width);
-    out += digits;
-}
-
-struct CivilTime {
-    chrono::year_month_day date;
-    chrono::hh_mm_ss<chrono::seconds> clock;
-};
-
-CivilTime civilTime(chrono::system_clock::time_point time) {
-    const auto second = chrono::floor<chrono::seconds>(time);
-    const auto day = chrono::floor<chrono::days>(second);
-    return {chrono::year_month_day{day}, chrono::hh_mm_ss{second - day}};
-}
 
 // Syncing the directory makes the new file's name itself durable. Some file
 // systems refuse to sync a directory; the recording goes on all the same.
@@ -51,36 +32,12 @@ void syncDirectoryOf(const std::string& path) {
 
 } // namespace
 
-std::string stationTimestampText(chrono::system_clock::time_point time) {
-    const CivilTime civil = civilTime(time);
-    std::string text;
-    appendDigits(text, static_cast<int>(civil.date.year()), 4);
-    text += '-';
-    appendDigits(text, static_cast<unsigned>(civil.date.month()), 2);
-    text += '-';
-    appendDigits(text, static_cast<unsigned>(civil.date.day()), 2);
-    text += ' ';
-    appendDigits(text, civil.clock.hours().count(), 2);
-    text += ':';
-    appendDigits(text, civil.clock.minutes().count(), 2);
-    text += ':';
-    appendDigits(text, civil.clock.seconds().count(), 2);
-    text += " UTC";
-    return text;
-}
-
-std::string recordingFileName(chrono::system_clock::time_point time) {
-    const CivilTime civil = civilTime(time);
-    std::string name = "vantorel-";
-    appendDigits(name, static_cast<int>(civil.date.year()), 4);
-    appendDigits(name, static_cast<unsigned>(civil.date.month()), 2);
-    appendDigits(name, static_cast<unsigned>(civil.date.day()), 2);
-    name += '-';
-    appendDigits(name, civil.clock.hours().count(), 2);
-    appendDigits(name, civil.clock.minutes().count(), 2);
-    appendDigits(name, civil.clock.seconds().count(), 2);
-    name += ".kss";
-    return name;
+std::string recordingFileName(chrono::system_clock::time_point time, int number) {
+    std::string name = "vantorel-" + core::utcCompactText(time);
+    if (number > 1) {
+        name += '-' + std::to_string(number);
+    }
+    return name + ".kss";
 }
 
 KissRecording::KissRecording(Clock clock)
@@ -92,6 +49,22 @@ KissRecording::~KissRecording() {
 }
 
 bool KissRecording::open(const std::string& path) {
+    return create(path) == 0;
+}
+
+bool KissRecording::openNew(const std::string& folder, chrono::system_clock::time_point time) {
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+    int error = 0;
+    for (int number = 1; number <= MaximumRecordingNameNumber; ++number) {
+        error = create(prefix + recordingFileName(time, number));
+        if (error != EEXIST) {
+            break;
+        }
+    }
+    return error == 0;
+}
+
+int KissRecording::create(const std::string& path) {
     if (isOpen()) {
         close();
     }
@@ -104,18 +77,19 @@ bool KissRecording::open(const std::string& path) {
     m_batching = false;
     if (path.empty()) {
         fail(ENOENT);
-        return false;
+        return ENOENT;
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        fail(errno);
-        return false;
+        const int error = errno;
+        fail(error);
+        return error;
     }
     m_fd = fd;
     syncDirectoryOf(path);
     m_lastSync = m_clock();
     m_unsynced = false;
-    return true;
+    return 0;
 }
 
 bool KissRecording::record(std::span<const std::uint8_t> frame,
@@ -136,7 +110,7 @@ bool KissRecording::record(std::span<const std::uint8_t> frame,
     const auto second = chrono::floor<chrono::seconds>(now).time_since_epoch();
     if (!timestampFrame && !m_tncSendsTimestamps && second != m_stampedSecond) {
         m_stampedSecond = second;
-        const std::string text = stationTimestampText(now);
+        const std::string text = core::utcTimestampText(now);
         m_stationStamp.reserve(text.size() + 1);
         m_stationStamp.push_back(kiss::TimestampCommand);
         m_stationStamp.insert(m_stationStamp.end(), text.begin(), text.end());

@@ -35,11 +35,10 @@
 namespace vantorel::exports {
 
 // "vantorel-20261213-041000.kss": the default name of a recording started at
-// time, in UTC.
-std::string recordingFileName(std::chrono::system_clock::time_point time);
-
-// "2026-12-13 04:10:00 UTC".
-std::string stationTimestampText(std::chrono::system_clock::time_point time);
+// time, in UTC. Two recordings started within one second would want the same
+// name: number 2 and up gives "vantorel-20261213-041000-2.kss" and so on.
+std::string recordingFileName(std::chrono::system_clock::time_point time, int number = 1);
+inline constexpr int MaximumRecordingNameNumber = 99;
 
 class KissRecording final {
 public:
@@ -56,6 +55,11 @@ public:
     // Creates the file; an existing file is never opened or replaced. False
     // with errorString() when it cannot be created.
     bool open(const std::string& path);
+    // Creates the recording in folder ("" is the current folder) under the
+    // first of the names recordingFileName(time, 1..MaximumRecordingNameNumber)
+    // that no file has; path() names it. False with errorString() when none
+    // can be created.
+    bool openNew(const std::string& folder, std::chrono::system_clock::time_point time);
 
     // Records one received frame: its bytes after unescaping, KISS command byte
     // first, without the FENDs. When asReceived holds the bytes that came
@@ -90,6 +94,8 @@ public:
     const std::string& errorString() const { return m_errorString; }
 
 private:
+    // Creates the file at path; 0, or the errno of the failure.
+    int create(const std::string& path);
     bool writeAll(std::string_view bytes);
     bool writePending();
     bool sync();

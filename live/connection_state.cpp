@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "connection_state.h"
 
-#include <QTimeZone>
+#include "core/utc_time.h"
+
+#include <chrono>
 
 namespace vantorel::live {
 
 namespace {
 
-QString inUtc(const QDateTime& time, const QString& format) {
-    return time.toTimeZone(QTimeZone::utc()).toString(format) + u" UTC";
+core::UtcMilliseconds utcTime(const QDateTime& time) {
+    return core::UtcMilliseconds{std::chrono::milliseconds{time.toMSecsSinceEpoch()}};
 }
 
 QString frameCountText(qint64 frames) {
@@ -21,13 +23,13 @@ QString retryText(const ConnectionState& state) {
 
 // "04:10:00 UTC".
 QString utcTimeOfDayText(const QDateTime& time) {
-    return inUtc(time, QStringLiteral("HH:mm:ss"));
+    return QString::fromStdString(core::utcTimeOfDayText(utcTime(time)));
 }
 
 } // namespace
 
 QString utcText(const QDateTime& time) {
-    return inUtc(time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QString::fromStdString(core::utcTimestampText(utcTime(time)));
 }
 
 QString describeConnection(const ConnectionState& state) {

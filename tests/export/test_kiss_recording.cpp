@@ -4,6 +4,7 @@
 // unless the TNC stamps them itself.
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
+#include "core/utc_time.h"
 #include "export/kiss_recording.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <span>
 #include <sys/resource.h>
 #include <vector>
@@ -27,7 +29,6 @@ using vantorel::core::KissReader;
 using vantorel::core::TelemetryStore;
 using vantorel::exports::KissRecording;
 using vantorel::exports::recordingFileName;
-using vantorel::exports::stationTimestampText;
 using vantorel::testsupport::readFile;
 using vantorel::testsupport::RecordingListener;
 using vantorel::testsupport::writeFile;
@@ -138,6 +139,7 @@ private slots:
     void tncTimestampsReplaceStationStamps_data();
     void tncTimestampsReplaceStationStamps();
     void neverReplacesAFile();
+    void newRecordingTakesTheFirstFreeName();
     void cannotCreate_data();
     void cannotCreate();
     void writeFailureIsKept();
@@ -171,7 +173,7 @@ void TestKissRecording::names() {
     tzset();
     const Time point{chrono::milliseconds{time.toMSecsSinceEpoch()}};
     QCOMPARE(QString::fromStdString(recordingFileName(point)), fileName);
-    QCOMPARE(QString::fromStdString(stationTimestampText(point)), timestamp);
+    QCOMPARE(QString::fromStdString(vantorel::core::utcTimestampText(point)), timestamp);
 }
 
 void TestKissRecording::framesOnDisk_data() {
@@ -314,7 +316,8 @@ void TestKissRecording::stationStampsEachNewSecond() {
         session.now = at(arrivals[i]);
         const QByteArray information = "\x00\x88\x00" + QByteArray::number(i);
         QVERIFY(session.record(dataFrame(information)));
-        const QByteArray stamp = QByteArray::fromStdString(stationTimestampText(session.now));
+        const QByteArray stamp =
+            QByteArray::fromStdString(vantorel::core::utcTimestampText(session.now));
         // Handed back for the session to show, exactly when one was written.
         const auto& handed = session.recording.stationStamp();
         if (expectedStamps.isEmpty() || expectedStamps.last() != stamp) {
@@ -397,6 +400,30 @@ void TestKissRecording::neverReplacesAFile() {
     QVERIFY(!recording.record(bytesOf(dataFrame("x"))));
     QVERIFY(!recording.close());
     QCOMPARE(readFile(path), earlier);
+}
+
+// Sessions started within one second share the second's name: each takes the
+// next number, and no file already there is opened.
+void TestKissRecording::newRecordingTakesTheFirstFreeName() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray earlier("earlier");
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("vantorel-20261213-041000-2.kss")), earlier));
+    const QStringList expected{QStringLiteral("vantorel-20261213-041000.kss"),
+                               QStringLiteral("vantorel-20261213-041000-3.kss"),
+                               QStringLiteral("vantorel-20261213-041000-4.kss")};
+    std::vector<std::unique_ptr<KissRecording>> recordings;
+    for (const QString& name : expected) {
+        recordings.push_back(std::make_unique<KissRecording>());
+        QVERIFY(recordings.back()->openNew(dir.path().toStdString(), at(0.9)));
+        QCOMPARE(QString::fromStdString(recordings.back()->path()), dir.filePath(name));
+    }
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("vantorel-20261213-041000-2.kss"))), earlier);
+
+    KissRecording nowhere;
+    QVERIFY(!nowhere.openNew(dir.filePath(QStringLiteral("missing")).toStdString(), at(0)));
+    QCOMPARE(QByteArray::fromStdString(nowhere.errorString()),
+             QByteArray("No such file or directory"));
 }
 
 void TestKissRecording::cannotCreate_data() {
