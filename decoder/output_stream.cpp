@@ -3,7 +3,6 @@
 
 #include "queued_writer.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <unistd.h>
@@ -14,10 +13,6 @@ namespace {
 // What a queued reader may fall behind by before lines are dropped: some
 // seconds of the fastest burst a TNC delivers, a few of a pass's hex dump.
 constexpr std::size_t QueueCapacity = std::size_t{32} << 20;
-
-std::int64_t linesIn(std::string_view bytes) {
-    return std::count(bytes.begin(), bytes.end(), '\n');
-}
 
 } // namespace
 
@@ -63,7 +58,7 @@ void OutputStream::writeOut(std::string_view bytes) {
         return;
     }
     if (m_readerGone) {
-        m_linesNotWritten += linesIn(bytes);
+        m_linesNotWritten += QueuedWriter::linesIn(bytes);
         return;
     }
     if (!m_errorString.empty()) {
@@ -91,7 +86,7 @@ void OutputStream::writeToStandardOutput(std::string_view bytes) {
         }
         if (errno == EPIPE) {
             m_readerGone = true;
-            m_linesNotWritten += linesIn(bytes);
+            m_linesNotWritten += QueuedWriter::linesIn(bytes);
         } else {
             m_errorString = std::generic_category().message(errno);
         }

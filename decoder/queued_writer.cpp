@@ -15,10 +15,6 @@
 namespace vantorel::decoder {
 namespace {
 
-std::int64_t linesIn(std::string_view bytes) {
-    return std::count(bytes.begin(), bytes.end(), '\n');
-}
-
 // A descriptor of its own for what fd writes to, and whether it never blocks.
 // A pipe, FIFO or terminal is opened anew through /proc, with O_NONBLOCK on
 // that new open file alone: setting it on fd's would reach every other
@@ -157,6 +153,10 @@ struct QueuedWriter::Shared {
         }
     }
 };
+
+std::int64_t QueuedWriter::linesIn(std::string_view bytes) {
+    return std::count(bytes.begin(), bytes.end(), '\n');
+}
 
 QueuedWriter::QueuedWriter(int fd, std::size_t capacity)
     : m_shared(std::make_shared<Shared>()) {

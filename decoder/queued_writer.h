@@ -55,6 +55,10 @@ public:
     std::int64_t droppedLines() const;
     // Of those, the lines finish() found still queued at its deadline.
     std::int64_t linesLeftAtEnd() const;
+    // The lines of bytes, as what did not reach a reader is counted: its line
+    // feeds, so that a line cut short counts as not written.
+    static std::int64_t linesIn(std::string_view bytes);
+
     // Why a write failed ("No space left on device"); empty when none did,
     // and for a reader that went away.
     std::string errorString() const;

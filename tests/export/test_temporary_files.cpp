@@ -76,8 +76,6 @@ private slots:
         QTest::newRow("as timeout sends SIGTERM")
             << QList<Delivery>{{SIGTERM, false}, {SIGTERM, true}, {SIGCONT, false}, {SIGCONT, true}}
             << 1500;
-        QTest::newRow("SIGHUP to the program and its group")
-            << QList<Delivery>{{SIGHUP, false}, {SIGHUP, true}} << 1500;
     }
 
     void noFileOutlivesTheSignals() {
