@@ -27,6 +27,7 @@
 #include "channel_catalogue.h"
 #include "kiss_encoder.h"
 #include "reader_listener.h"
+#include "shown_text.h"
 #include "telemetry_store.h"
 #include "timestamp_frame.h"
 
@@ -446,10 +447,10 @@ void KissReader::readTimestamp(const FrameBuffer& frame) {
 
 void KissReader::emitHexDumpLine() {
     if (!m_linePrefixValid) {
-        const std::string_view timestamp = m_currentTimestamp.view();
-        m_linePrefixSize = timestamp.size();
+        m_line.clear();
+        appendShownText(m_line, m_currentTimestamp.view());
+        m_linePrefixSize = m_line.size();
         m_line.resize(m_linePrefixSize + LineTailCapacity);
-        std::copy(timestamp.begin(), timestamp.end(), m_line.begin());
         m_linePrefixValid = true;
     }
     char* const begin = m_line.data();

@@ -9,7 +9,8 @@
 // byte is dropped. Position 1 of a frame is the KISS command byte: 9 marks a
 // station timestamp frame, anything else a data frame. Each data frame gives
 // one line "timestamp | frameCount | AB CD ..." listing positions 18.. (the
-// AX.25 information field) before it is decoded.
+// AX.25 information field) before it is decoded; the timestamp's control
+// characters show as "?" there (shown_text.h), so a line stays one line.
 //
 // Every reading also counts what the framing met (reading_report.h): the
 // counts cost a few comparisons per frame, nothing per byte.

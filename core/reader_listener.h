@@ -16,9 +16,11 @@ public:
     virtual ~ReaderListener() = default;
 
     // A timestamp frame whose text contains "UTC" set the current timestamp.
+    // The text is as the frame holds it: show it as shownText() gives it.
     virtual void showTimestamp(std::string_view timestamp) = 0;
     // One line per data frame, before the frame is decoded: timestamp, " | ",
-    // frame count, " | ", hex part. 8-bit text; the view is valid during the call.
+    // frame count, " | ", hex part. 8-bit text without control characters; the
+    // view is valid during the call.
     virtual void addHexDumpLine(std::string_view line) = 0;
     // A data frame was stored as the record in slot of group's table (the
     // slot its count now names). Frames that store nothing are not reported.

@@ -9,6 +9,7 @@
 
 #include "core/channel_catalogue.h"
 #include "core/reader_listener.h"
+#include "output_stream.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,6 @@ class TelemetryStore;
 namespace vantorel::decoder {
 
 class JsonLinesWriter;
-class OutputStream;
 
 class DecoderListener final : public core::ReaderListener {
 public:
@@ -38,6 +38,13 @@ public:
     bool wantsHexDumpLines() const override { return m_hexDump != nullptr; }
     void frameReceived(const core::ReceivedFrame& frame) override;
     bool wantsFrames() const override { return static_cast<bool>(m_frameHandler); }
+    bool stopRequested() const override {
+        return m_stopWhenGone != nullptr && m_stopWhenGone->readerGone();
+    }
+
+    // From now on the reading stops once output's reader has gone away: for a
+    // run that has nothing else to write.
+    void stopWhenReaderGone(const OutputStream* output) { m_stopWhenGone = output; }
 
     using FrameHandler = std::function<void(const core::ReceivedFrame& frame)>;
     // Set before the reception starts its stream.
@@ -48,6 +55,7 @@ private:
     OutputStream* m_hexDump;
     JsonLinesWriter* m_jsonLines;
     FrameHandler m_frameHandler;
+    const OutputStream* m_stopWhenGone = nullptr;
 };
 
 } // namespace vantorel::decoder

@@ -5,27 +5,19 @@
 // end the session cleanly. The only part of the decoder that runs Qt.
 #include "live_session.h"
 
-#include "core/kiss_reader.h"
-#include "core/telemetry_store.h"
-#include "decoder_listener.h"
-#include "export/kiss_recording.h"
+#include "decoder_run.h"
 #include "export/temporary_files.h"
-#include "json_lines_writer.h"
 #include "live/connection_state.h"
 #include "live/reception.h"
 #include "messages.h"
-#include "output_stream.h"
-#include "requested_output.h"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <chrono>
-#include <cstdint>
 #include <fcntl.h>
-#include <memory>
-#include <span>
 #include <string>
 #include <unistd.h>
 #include <variant>
@@ -35,28 +27,23 @@ namespace {
 using namespace vantorel;
 using namespace vantorel::decoder;
 
+// What a session's end may still take after its signal (the outputs waiting
+// for their readers; the recording is closed before), so that it ends within a
+// second whatever the pipes do.
+constexpr std::chrono::milliseconds EndingTime{500};
+constexpr std::chrono::milliseconds LossCheckInterval{500};
+
 // A live session: runs until SIGINT or SIGTERM, then finishes every output as
 // a file reading does at its end.
 int receive(const DecodeOptions& options, int argc, char** argv) {
     QCoreApplication application(argc, argv);
 
-    OutputStream standardOutput;
-    standardOutput.open();
-    RequestedOutput csv(options.csvPath, standardOutput);
-    RequestedOutput json(options.jsonPath, standardOutput);
-    if (csv.failed() || json.failed()) {
+    DecoderRun run(options, DecoderRun::Kind::Live);
+    if (!run.open()) {
         return 1;
     }
-    std::unique_ptr<JsonLinesWriter> jsonLines;
-    if (json.stream() != nullptr) {
-        jsonLines = std::make_unique<JsonLinesWriter>(*json.stream());
-    }
-
-    core::TelemetryStore store;
-    DecoderListener listener(store, options.hexDump ? &standardOutput : nullptr, jsonLines.get());
-    core::KissReader reader(store, listener);
-    live::Reception reception(reader, store);
-    listener.setFrameHandler(
+    live::Reception reception(run.reader(), run.store());
+    run.listener().setFrameHandler(
         [&reception](const core::ReceivedFrame& frame) { reception.frameReceived(frame); });
 
     // Ended by a signal, the session finishes in the event loop: the handler
@@ -82,34 +69,35 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
 
     QObject::connect(&reception, &live::Reception::notice, &application,
                      [](const QString& text) { writeError(text.toStdString()); });
-    bool recordingWell = true;
-    QObject::connect(&reception, &live::Reception::recordingFailed, &application,
-                     [&](const QString& error) {
-                         recordingWell = false;
-                         writeError("cannot write the recording " +
-                                    quoted(reception.recordingPath().toStdString()) + ": " +
-                                    error.toStdString() + "; reception goes on");
-                     });
+    QObject::connect(
+        &reception, &live::Reception::recordingFailed, &application, [&](const QString& error) {
+            run.noteFailure();
+            writeError("cannot write the recording " + quoted(reception.recordingFile()) + ": " +
+                       error.toStdString() + "; reception goes on");
+        });
     // What a burst brought is handed on at once, so a pipe reader follows the
-    // pass frame by frame.
-    QObject::connect(&reception, &live::Reception::framesProcessed, &application, [&] {
-        standardOutput.flush();
-        if (json.stream() != nullptr && json.stream() != &standardOutput) {
-            json.stream()->flush();
-        }
-    });
+    // pass frame by frame. A reader that went away or fell behind shows when
+    // the writing thread meets it, after the burst: the timer tells it then.
+    QObject::connect(&reception, &live::Reception::framesProcessed, &application,
+                     [&] { run.handOn(); });
+    QTimer lossCheck;
+    QObject::connect(&lossCheck, &QTimer::timeout, &application, [&] { run.handOn(); });
+    lossCheck.start(LossCheckInterval);
 
-    const std::string recordingPath =
-        options.recordPath.value_or(exports::recordingFileName(std::chrono::system_clock::now()));
     const live::TncSource source =
         std::visit([](const auto& address) { return live::TncSource(live::toEndpoint(address)); },
                    *options.liveSource);
-    if (!reception.start(source, QString::fromStdString(recordingPath))) {
-        writeError("cannot create the recording " + quoted(recordingPath) + ": " +
+    const live::RecordingPlace place = options.recordPath
+                                           ? live::RecordingPlace{*options.recordPath}
+                                           : live::RecordingPlace{std::string(), true};
+    if (!reception.start(source, place)) {
+        const std::string where =
+            options.recordPath ? quoted(*options.recordPath) : std::string("in the current folder");
+        writeError("cannot create the recording " + where + ": " +
                    reception.errorString().toStdString());
         return 1;
     }
-    writeError("recording to " + quoted(recordingPath));
+    writeError("recording to " + quoted(reception.recordingFile()));
     // Each change of the state is told once; the once-a-second updates of the
     // frame count are for a window.
     auto shownPhase = reception.state().phase;
@@ -125,11 +113,7 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
                      });
     QCoreApplication::exec();
     reception.stop();
-
-    bool allWell = recordingWell;
-    allWell = finishOutputs(store, csv, json, standardOutput) && allWell;
-    writeText(stderr, countsSummary(store));
-    return allWell ? 0 : 1;
+    return run.finish({}, std::chrono::steady_clock::now() + EndingTime);
 }
 
 } // namespace

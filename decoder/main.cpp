@@ -13,25 +13,16 @@
 // Exit status: 0 when every file was read and every output written, 1 when a
 // file could not be read or an output not written, 2 on a usage error.
 #include "command_line.h"
-#include "core/channel_catalogue.h"
-#include "core/kiss_reader.h"
 #include "core/reading_report.h"
-#include "core/telemetry_store.h"
-#include "decoder_listener.h"
+#include "decoder_run.h"
 #include "export/temporary_files.h"
-#include "json_lines_writer.h"
 #include "live_module.h"
 #include "messages.h"
 #include "output_conflict.h"
-#include "output_stream.h"
 #include "report_json.h"
-#include "requested_output.h"
 
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -43,7 +34,6 @@ using namespace vantorel;
 
 enum ExitStatus { Success = 0, Failure = 1, UsageError = 2 };
 
-using decoder::countsSummary;
 using decoder::ProgramName;
 using decoder::quoted;
 using decoder::writeError;
@@ -55,31 +45,21 @@ void usageError(std::string_view message) {
 }
 
 int decode(const decoder::DecodeOptions& options) {
-    decoder::OutputStream standardOutput;
-    standardOutput.open();
-
-    decoder::RequestedOutput csv(options.csvPath, standardOutput);
-    decoder::RequestedOutput json(options.jsonPath, standardOutput);
-    bool allWell = !csv.failed() && !json.failed();
-
-    std::unique_ptr<decoder::JsonLinesWriter> jsonLines;
-    if (json.stream() != nullptr) {
-        jsonLines = std::make_unique<decoder::JsonLinesWriter>(*json.stream());
-    }
-
+    decoder::DecoderRun run(options, decoder::DecoderRun::Kind::Files);
+    run.open();
     // One selection: the counts start at 0 once, and the reader carries the
     // timestamp from file to file.
-    core::TelemetryStore store;
-    store.resetCounts();
-    decoder::DecoderListener listener(store, options.hexDump ? &standardOutput : nullptr,
-                                      jsonLines.get());
-    core::KissReader reader(store, listener);
+    run.store().resetCounts();
+    core::KissReader& reader = run.reader();
     // The report of every reading, told after the counts.
     std::string reports;
     for (const std::string& file : options.files) {
+        if (run.listener().stopRequested()) {
+            break;
+        }
         if (file.empty()) {
             writeError("cannot read '': No such file or directory");
-            allWell = false;
+            run.noteFailure();
             continue;
         }
         const bool standardInput = file == "-";
@@ -87,7 +67,7 @@ int decode(const decoder::DecodeOptions& options) {
         if (!(standardInput ? reader.readKissStream(STDIN_FILENO) : reader.readKissFile(file))) {
             writeError("cannot read " + (standardInput ? name : quoted(file)) + ": " +
                        reader.errorString());
-            allWell = false;
+            run.noteFailure();
             continue;
         }
         if (options.report == decoder::ReportFormat::Json) {
@@ -97,11 +77,7 @@ int decode(const decoder::DecodeOptions& options) {
             reports += summary + '\n';
         }
     }
-
-    allWell = decoder::finishOutputs(store, csv, json, standardOutput) && allWell;
-
-    writeText(stderr, countsSummary(store) + reports);
-    return allWell ? Success : Failure;
+    return run.finish(reports);
 }
 
 } // namespace
@@ -112,6 +88,10 @@ int main(int argc, char** argv) {
     // full disk, instead of the signal ending the program without a word.
     exports::TemporaryFiles::removeOnSignals();
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader of standard output that goes away ends that output alone: the
+    // write fails with EPIPE, and the other outputs and a live recording are
+    // completed as ever.
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const decoder::CommandLine commandLine = decoder::parseCommandLine(arguments);
@@ -135,11 +115,6 @@ int main(int argc, char** argv) {
     }
     const decoder::DecodeOptions& options = commandLine.options;
     if (options.liveSource) {
-        if (options.recordPath &&
-            (options.recordPath == options.csvPath || options.recordPath == options.jsonPath)) {
-            usageError("--record names the same file as another output");
-            return UsageError;
-        }
         return decoder::runLiveSession(options, argc, argv);
     }
     return decode(options);

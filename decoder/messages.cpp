@@ -3,21 +3,35 @@
 
 #include "core/channel_catalogue.h"
 #include "core/telemetry_store.h"
+#include "queued_writer.h"
 
 #include <cstdint>
 
 namespace vantorel::decoder {
+namespace {
+
+QueuedWriter* standardErrorQueue = nullptr;
+
+} // namespace
 
 void writeError(std::string_view message) {
     std::string line(ProgramName);
     line += ": ";
     line += message;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    writeText(stderr, line);
 }
 
 void writeText(std::FILE* stream, std::string_view text) {
+    if (stream == stderr && standardErrorQueue != nullptr) {
+        standardErrorQueue->write(text);
+        return;
+    }
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void queueStandardError(QueuedWriter* writer) {
+    standardErrorQueue = writer;
 }
 
 std::string quoted(std::string_view path) {

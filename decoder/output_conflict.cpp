@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output_conflict.h"
 
+#include "export/atomic_file.h"
+#include "messages.h"
+
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -37,6 +40,26 @@ std::string resolvedDirectory(const std::string& directory) {
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
+// A file still to be created at output: where it will be, a link there
+// followed to the name it leads to, as the output is written there.
+FileIdentity futureIdentityOf(const std::string& output) {
+    FileIdentity identity;
+    std::string path;
+    int linkError = 0;
+    if (!exports::followLinks(output, path, linkError)) {
+        return identity;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string resolved = resolvedDirectory(directory);
+    if (!resolved.empty() && !name.empty() && name != "." && name != "..") {
+        identity.futurePath = resolved + "/" + name;
+    }
+    return identity;
+}
+
 FileIdentity identityOf(const std::string& path, int standardStream) {
     FileIdentity identity;
     struct stat status {};
@@ -52,19 +75,7 @@ FileIdentity identityOf(const std::string& path, int standardStream) {
     if (path == "-") {
         return identity; // a closed stream: nothing to compare
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string resolved = resolvedDirectory(directory);
-    if (!resolved.empty() && !name.empty() && name != "." && name != "..") {
-        identity.futurePath = resolved + "/" + name;
-    }
-    return identity;
-}
-
-std::string quoted(const std::string& path) {
-    return "'" + path + "'";
+    return futureIdentityOf(path);
 }
 
 } // namespace
@@ -74,6 +85,9 @@ std::string findOutputConflict(const DecodeOptions& options) {
         return "--csv and --json cannot both write to standard output";
     }
     std::vector<std::pair<std::string, std::string>> outputs; // option, path
+    if (options.recordPath) {
+        outputs.emplace_back("--record", *options.recordPath);
+    }
     if (options.csvPath && *options.csvPath != "-") {
         outputs.emplace_back("--csv", *options.csvPath);
     }
@@ -89,6 +103,11 @@ std::string findOutputConflict(const DecodeOptions& options) {
     for (const std::string& file : options.files) {
         inputs.push_back(identityOf(file, STDIN_FILENO));
     }
+    // Standard output redirected to a file is an output like the others.
+    const bool standardOutputUsed =
+        options.hexDump || options.csvPath == "-" || options.jsonPath == "-";
+    const FileIdentity standardOutput =
+        standardOutputUsed ? identityOf("-", STDOUT_FILENO) : FileIdentity();
     std::vector<FileIdentity> outputIdentities;
     for (const auto& [option, path] : outputs) {
         const FileIdentity output = identityOf(path, STDOUT_FILENO);
@@ -104,6 +123,10 @@ std::string findOutputConflict(const DecodeOptions& options) {
             if (output.sameAs(outputIdentities[i])) {
                 return outputs[i].first + " and " + option + " name the same file " + quoted(path);
             }
+        }
+        if (output.sameAs(standardOutput)) {
+            return option + " " + quoted(path) +
+                   " is standard output as well: one would overwrite the other";
         }
         outputIdentities.push_back(output);
     }

@@ -40,9 +40,18 @@ std::string randomSuffix() {
     return suffix;
 }
 
-// path with every symbolic link along the chain at its end followed (links in
-// its directories need no following: the temporary file goes beside the final
-// name either way). A name that does not exist ends the chain: it is created.
+// Syncing the directory makes the rename itself durable. Some file systems
+// refuse to sync a directory; the file is written all the same.
+void syncDirectory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 bool followLinks(const std::string& path, std::string& target, int& errorNumber) {
     constexpr int MaxLinks = 40; // as the kernel allows
     target = path;
@@ -68,18 +77,6 @@ bool followLinks(const std::string& path, std::string& target, int& errorNumber)
     errorNumber = ELOOP;
     return false;
 }
-
-// Syncing the directory makes the rename itself durable. Some file systems
-// refuse to sync a directory; the file is written all the same.
-void syncDirectory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
 
 AtomicFile::AtomicFile(std::string path)
     : m_path(std::move(path)) {

@@ -53,6 +53,10 @@ public:
     void discard();
 
     const std::string& path() const { return m_path; }
+    // The open descriptor of a target written in place (a character device or
+    // a FIFO), for a caller that writes to it from a thread of its own; -1 for
+    // a file written through a temporary file. Valid until commit() or discard().
+    int directDescriptor() const { return m_direct ? m_fd : -1; }
     const std::string& errorString() const { return m_errorString; }
     bool failed() const { return !m_errorString.empty(); }
 
@@ -76,5 +80,12 @@ private:
 
 // The whole file in one call.
 WriteResult writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// The file that AtomicFile writes for path: path with every symbolic link along
+// the chain at its end followed (links in its directories need no following:
+// the temporary file goes beside the final name either way). A name that does
+// not exist ends the chain: it is created. False with errorNumber when a link
+// cannot be read or the chain is too long.
+bool followLinks(const std::string& path, std::string& target, int& errorNumber);
 
 } // namespace vantorel::exports

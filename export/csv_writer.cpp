@@ -3,6 +3,7 @@
 
 #include "core/channel_catalogue.h"
 #include "core/number_text.h"
+#include "core/shown_text.h"
 #include "core/telemetry_store.h"
 
 namespace vantorel::exports {
@@ -30,7 +31,7 @@ std::string csvText(const core::TelemetryStore& store, char decimalSeparator) {
     text.reserve(text.size() + static_cast<std::size_t>(count) * 160);
     for (int slot = 1; slot <= count; ++slot) {
         const core::TelemetryRecord& record = store.record(ChannelGroup::Eps, slot);
-        text += record.timestamp.view();
+        core::appendShownText(text, record.timestamp.view());
         text += ';';
         for (int channel = first; channel <= last; ++channel) {
             text += core::twoDecimalText(record.values[static_cast<std::size_t>(channel)],

@@ -4,7 +4,8 @@
 // 8-bit text without byte-order mark, CR LF after every line. Every field is
 // followed by ";", the last one too, and nothing is quoted. Line 1 is "utc;"
 // and the captions of channels 0..20, each followed by ";"; then one line per
-// EPS record 1..EpsCount: the record's timestamp unchanged (possibly empty),
+// EPS record 1..EpsCount: the record's timestamp (possibly empty) with its
+// control characters as "?" (core/shown_text.h), so that a row stays one line,
 // ";", and the values of channels 0..20 in the pattern "0.00", each followed by
 // ";". With no EPS records the file is the header line alone.
 #pragma once

@@ -24,8 +24,16 @@ extern "C" void removeAndEnd(int signalNumber) {
             ::unlink(path);
         }
     }
-    // SA_RESETHAND has restored the default action: raised again, the signal
-    // ends the program once this handler returns.
+    // Only now does the signal get its default action back. Had the kernel
+    // reset it as it handed the signal over (SA_RESETHAND), a second signal
+    // in the moment before this handler runs would end the program at once,
+    // with the files still there: timeout sends its signal to the program and
+    // then to the whole group. The ending signals stay blocked until the
+    // handler returns, so raised again, the signal ends the program then.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    ::sigaction(signalNumber, &defaultAction, nullptr);
     ::raise(signalNumber);
 }
 
@@ -63,7 +71,6 @@ void TemporaryFiles::remove(const char* path) {
 void TemporaryFiles::removeOnSignals() {
     struct sigaction action {};
     action.sa_handler = removeAndEnd;
-    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : EndingSignals) {
         sigaddset(&action.sa_mask, signalNumber);

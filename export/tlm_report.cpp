@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/tlm_report.h"
 
+#include "core/shown_text.h"
+
 namespace vantorel::exports {
 
 namespace {
@@ -14,6 +16,12 @@ constexpr std::int16_t CaptionWidth = 18;
 constexpr std::int16_t ValueWidth = 10;
 constexpr std::int16_t LeftUnitWidth = 10;
 constexpr std::int16_t RightUnitWidth = 8;
+
+// A text of the screen in its column: a control character would break the
+// report's fixed lines, as a line feed typed into a value box would.
+std::string field(std::string_view text, std::int16_t length) {
+    return fixStrLen(core::shownText(text), length);
+}
 
 } // namespace
 
@@ -35,13 +43,13 @@ std::string tlmReportText(const TlmScreen& screen) {
     for (std::size_t k = 0; k < screen.size(); k += 2) {
         const TlmChannelTexts& left = screen[k];
         const TlmChannelTexts& right = screen[k + 1];
-        text.append(fixStrLen(left.caption, CaptionWidth))
-            .append(fixStrLen(left.value, ValueWidth))
-            .append(fixStrLen(left.unit, LeftUnitWidth))
+        text.append(field(left.caption, CaptionWidth))
+            .append(field(left.value, ValueWidth))
+            .append(field(left.unit, LeftUnitWidth))
             .append(Separator)
-            .append(fixStrLen(right.caption, CaptionWidth))
-            .append(fixStrLen(right.value, ValueWidth))
-            .append(fixStrLen(right.unit, RightUnitWidth))
+            .append(field(right.caption, CaptionWidth))
+            .append(field(right.value, ValueWidth))
+            .append(field(right.unit, RightUnitWidth))
             .append(LineEnd);
     }
     return text;

@@ -10,6 +10,8 @@
 //          value k+1 (10) unit k+1 (8)
 // Each field is brought to its width by fixStrLen: padded with blanks on the
 // right, never cut, so a long text pushes the rest of its line to the right.
+// Control characters in a text show as "?" (core/shown_text.h), so that every
+// line stays one line.
 // A line whose texts all fit is 78 characters, its trailing blanks included.
 #pragma once
 

@@ -130,6 +130,12 @@ std::vector<std::string> referenceLines(std::span<const std::uint8_t> log) {
             }
             timestamp = text.find("UTC") == std::string::npos ? grSatellitesTime(text)
                                                               : text.substr(0, text.find(';'));
+            // Its control characters show as "?", so a line stays one line.
+            for (char& c : timestamp) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    c = '?';
+                }
+            }
             return;
         }
         static constexpr char Digits[] = "0123456789ABCDEF";

@@ -6,6 +6,8 @@
 #include "live/serial_kiss_source.h"
 #include "live/tcp_kiss_source.h"
 
+#include <QFile>
+
 namespace vantorel::live {
 
 namespace {
@@ -56,16 +58,23 @@ void Reception::setSecondLength(std::chrono::milliseconds length) {
 }
 
 bool Reception::start(const TncSource& source, const QString& recordingPath) {
+    return start(source, RecordingPlace{recordingPath.toStdString()});
+}
+
+bool Reception::start(const TncSource& source, const RecordingPlace& place) {
     if (m_running || m_processing) {
         m_errorString = tr("a reception is running already");
         return false;
     }
-    if (!m_recording.open(recordingPath.toStdString())) {
+    const bool created = place.inFolder
+                             ? m_recording.openNew(place.path, std::chrono::system_clock::now())
+                             : m_recording.open(place.path);
+    if (!created) {
         m_errorString = QString::fromStdString(m_recording.errorString());
         return false;
     }
     m_errorString.clear();
-    m_recordingPath = recordingPath;
+    m_recordingPath = QFile::decodeName(QByteArray::fromStdString(m_recording.path()));
     m_recordingFailureSent = false;
     m_rollOverNoticed.fill(false);
     m_queue.clear();

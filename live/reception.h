@@ -34,6 +34,7 @@
 #include <deque>
 #include <memory>
 #include <span>
+#include <string>
 #include <variant>
 
 namespace vantorel::core {
@@ -46,6 +47,15 @@ namespace vantorel::live {
 class KissSource;
 
 using TncSource = std::variant<TcpEndpoint, SerialEndpoint>;
+
+// Where a reception records, as the file system names it (bytes, never
+// recoded): the file at path, or with inFolder a new file in the folder at
+// path ("" the current one) under the first free name of the start time's
+// second (KissRecording::openNew).
+struct RecordingPlace {
+    std::string path;
+    bool inFolder = false;
+};
 
 // "localhost:8001", "/dev/ttyUSB0 (9600 Bd)".
 QString displayName(const TncSource& source);
@@ -65,6 +75,7 @@ public:
     // False with errorString() when the recording cannot be created or a
     // reception runs already; nothing is started then.
     bool start(const TncSource& source, const QString& recordingPath);
+    bool start(const TncSource& source, const RecordingPlace& place);
     // Processes what has arrived, finishes a frame cut off in the middle as
     // the end of a file does, closes the recording and the connection. Does
     // nothing when no reception runs. Called while a piece is being processed
@@ -76,6 +87,8 @@ public:
     // Idle before the first start, Stopped after stop().
     const ConnectionState& state() const;
     QString recordingPath() const { return m_recordingPath; }
+    // The recording's path as created, in bytes.
+    const std::string& recordingFile() const { return m_recording.path(); }
     QString errorString() const { return m_errorString; }
 
     // The listener's frameReceived() calls this for every frame the reader

@@ -10,18 +10,23 @@
 #include "tests/support/program_run.h"
 #include "tools/kiss_log_builder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -99,7 +104,9 @@ QByteArrayList expectedLines(const QList<QByteArray>& streams, const QString& di
 // The decoder in a live session.
 class LiveDecoder final {
 public:
-    explicit LiveDecoder(const QStringList& arguments, const QString& program = decoderPath()) {
+    // prepare may set the working directory or the channels before the start.
+    explicit LiveDecoder(const QStringList& arguments, const QString& program = decoderPath(),
+                         const std::function<void(QProcess&)>& prepare = {}) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
                          [this] { m_output += m_process.readAllStandardOutput(); });
         QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
@@ -111,6 +118,9 @@ public:
                            environment.value(QStringLiteral("ASAN_OPTIONS")) +
                                QStringLiteral(":quarantine_size_mb=1"));
         m_process.setProcessEnvironment(environment);
+        if (prepare) {
+            prepare(m_process);
+        }
         m_process.start(program, arguments);
     }
     ~LiveDecoder() {
@@ -170,6 +180,65 @@ qint64 residentKib(qint64 pid, const char* field) {
     }
     return -1;
 }
+
+// A pipe for the decoder's standard output (and standard error), read by the
+// test or by nobody.
+class OutputPipe final {
+public:
+    OutputPipe() { m_ok = ::pipe2(m_ends, O_CLOEXEC) == 0; }
+    ~OutputPipe() {
+        closeReadEnd();
+        closeWriteEnd();
+    }
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    bool isValid() const { return m_ok; }
+    // Makes the pipe the child's standard output, and its standard error too.
+    std::function<void(QProcess&)> asOutput(bool standardErrorToo) const {
+        const int fd = m_ends[1];
+        return [fd, standardErrorToo](QProcess& process) {
+            process.setChildProcessModifier([fd, standardErrorToo] {
+                ::dup2(fd, STDOUT_FILENO);
+                if (standardErrorToo) {
+                    ::dup2(fd, STDERR_FILENO);
+                }
+            });
+        };
+    }
+    // Reads until lines line feeds have come; false when they do not.
+    bool readLines(qsizetype lines) {
+        while (m_read.count('\n') < lines) {
+            pollfd poll{m_ends[0], POLLIN, 0};
+            char buffer[4096];
+            if (::poll(&poll, 1, Timeout) != 1) {
+                return false;
+            }
+            const ssize_t got = ::read(m_ends[0], buffer, sizeof buffer);
+            if (got <= 0) {
+                return false;
+            }
+            m_read.append(buffer, got);
+        }
+        return true;
+    }
+    // The reader goes away.
+    void closeReadEnd() { closeEnd(m_ends[0]); }
+    // Once the child has it: the pipe ends with the child.
+    void closeWriteEnd() { closeEnd(m_ends[1]); }
+
+private:
+    static void closeEnd(int& fd) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    int m_ends[2] = {-1, -1};
+    bool m_ok = false;
+    QByteArray m_read;
+};
 
 } // namespace
 
@@ -374,6 +443,142 @@ private slots:
         QCOMPARE(withoutTimestamps(decoder->output()), expectedLines({frames}, m_dir.path()));
     }
 
+    // A reader of standard output that goes away (a pager quit) ends that
+    // output alone: reception and recording go on, the other outputs are
+    // completed, and the status and a line say what happened.
+    void readerOfStandardOutputGone_data() {
+        QTest::addColumn<int>("linesReadFirst");
+        QTest::newRow("gone before the first line") << 0;
+        QTest::newRow("gone after a few lines") << 5;
+    }
+
+    void readerOfStandardOutputGone() {
+        QFETCH(int, linesReadFirst);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString recording = path("gone.kss");
+        const QString json = path("gone.json");
+        QFile::remove(recording);
+        OutputPipe pipe;
+        QVERIFY(pipe.isValid());
+        if (linesReadFirst == 0) {
+            pipe.closeReadEnd();
+        }
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"),
+                             u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+                             QStringLiteral("--record"), recording, QStringLiteral("--hexdump"),
+                             QStringLiteral("--json"), json},
+                            decoderPath(), pipe.asOutput(false));
+        QVERIFY(server.waitForNewConnection(Timeout));
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        const QByteArray first = pass(10);
+        const QByteArray second = pass(10, 10);
+        socket->write(first);
+        QVERIFY(socket->waitForBytesWritten(Timeout));
+        if (linesReadFirst > 0) {
+            QVERIFY(pipe.readLines(linesReadFirst));
+            pipe.closeReadEnd();
+        }
+        socket->write(second);
+        QVERIFY(socket->waitForBytesWritten(Timeout));
+        QVERIFY2(decoder.waitForError(
+                     "standard output was closed by its reader; reception and recording go on"),
+                 decoder.error().constData());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFileInfo(recording).size() >= first.size() + second.size(); }, Timeout));
+        QCOMPARE(decoder.end(SIGTERM), 1);
+
+        const QRegularExpression told(
+            QStringLiteral("standard output was closed by its reader; (\\d+) lines not written\n"));
+        const QRegularExpressionMatch match = told.match(QString::fromUtf8(decoder.error()));
+        QVERIFY2(match.hasMatch(), decoder.error().constData());
+        QVERIFY(match.captured(1).toInt() >= 10);
+        // Everything received is recorded, and the JSON lines are complete.
+        const ProgramRunResult readBack = readRecording(recording);
+        QCOMPARE(withoutTimestamps(readBack.hexDump),
+                 expectedLines({first + second}, m_dir.path()));
+        QCOMPARE(readFile(json), readBack.json);
+        QVERIFY(QDir(m_dir.path())
+                    .entryList({QStringLiteral(".gone.json.*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    }
+
+    // A reader of standard output that reads nothing (a pager at rest, a
+    // terminal stopped with Ctrl+S) never stops the recording, and a signal
+    // still ends the session; what the reader could not take is told. With
+    // standard error in the same pipe, the messages wait too, and the
+    // session must not.
+    void stalledReader_data() {
+        QTest::addColumn<bool>("standardErrorToo");
+        QTest::newRow("standard output") << false;
+        QTest::newRow("standard output and standard error") << true;
+    }
+
+    void stalledReader() {
+        QFETCH(bool, standardErrorToo);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString recording = path("stalled.kss");
+        QFile::remove(recording);
+        OutputPipe pipe;
+        QVERIFY(pipe.isValid());
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"),
+                             u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+                             QStringLiteral("--record"), recording, QStringLiteral("--hexdump")},
+                            decoderPath(), pipe.asOutput(standardErrorToo));
+        QVERIFY(server.waitForNewConnection(Timeout));
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        // Many times what a pipe holds.
+        const QByteArray frames = pass(3000);
+        socket->write(frames);
+        QVERIFY(socket->waitForBytesWritten(Timeout));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return QFileInfo(recording).size() >= frames.size(); }, Timeout),
+            qPrintable(
+                u"%1 of %2 bytes recorded"_qs.arg(QFileInfo(recording).size()).arg(frames.size())));
+        QCOMPARE(decoder.end(SIGTERM), 1);
+        if (!standardErrorToo) {
+            QVERIFY2(decoder.error().contains("vantorel-decode: standard output could not take "),
+                     decoder.error().constData());
+            QVERIFY(decoder.error().contains("still waiting when the session ended)\n"));
+        }
+        QCOMPARE(withoutTimestamps(readRecording(recording).hexDump),
+                 expectedLines({frames}, m_dir.path()));
+    }
+
+    // Without --record a session records to vantorel-YYYYMMDD-HHMMSS.kss in
+    // the current folder; when another session of the same second has that
+    // name, to the next free one.
+    void recordingNameTakenInTheSameSecond() {
+        const QString folder = path("same-second");
+        QVERIFY(QDir().mkpath(folder));
+        // Every name of the coming seconds is taken, as by a session started
+        // a moment before.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QStringList taken;
+        for (int second = -1; second <= 30; ++second) {
+            taken +=
+                u"vantorel-"_qs + now.addSecs(second).toString(u"yyyyMMdd-HHmmss"_qs) + u".kss"_qs;
+            QVERIFY(writeFile(folder + u'/' + taken.back(), QByteArray("earlier pass")));
+        }
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        LiveDecoder decoder(
+            {QStringLiteral("--kiss-tcp"), u"127.0.0.1:"_qs + QString::number(server.serverPort())},
+            decoderPath(), [&](QProcess& process) { process.setWorkingDirectory(folder); });
+        QVERIFY2(decoder.waitForError("connected to"), decoder.error().constData());
+        QCOMPARE(decoder.end(SIGINT), 0);
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("recording to '(vantorel-\\d{8}-\\d{6})-2\\.kss'"))
+                .match(QString::fromUtf8(decoder.error()));
+        QVERIFY2(match.hasMatch(), decoder.error().constData());
+        QVERIFY(taken.contains(match.captured(1) + u".kss"_qs));
+        QVERIFY(QFile::exists(folder + u'/' + match.captured(1) + u"-2.kss"_qs));
+        for (const QString& name : taken) {
+            QCOMPARE(readFile(folder + u'/' + name), QByteArray("earlier pass"));
+        }
+    }
+
     // The usage errors of a live session: exit status 2, nothing connected.
     void usageErrors_data() {
         QTest::addColumn<QStringList>("arguments");
@@ -399,18 +604,51 @@ private slots:
             << list({"--record", "x.kss", "a.kss"}) << QByteArray("--record needs");
         QTest::newRow("source without a value")
             << list({"--kiss-tcp"}) << QByteArray("--kiss-tcp needs a HOST:PORT");
+        // The recording against the other outputs, as file mode compares them:
+        // by device and inode, or where a new file will be. "@" stands for the
+        // folder the program runs in, which holds link.kss, a link to rec.kss.
         QTest::newRow("recording is the CSV")
-            << list({"--kiss-tcp", "localhost:8001", "--record", "x", "--csv", "x"})
-            << QByteArray("--record names the same file");
+            << list({"--kiss-tcp", "localhost:8001", "--record", "rec.kss", "--csv", "rec.kss"})
+            << QByteArray("--record and --csv name the same file 'rec.kss'");
+        QTest::newRow("recording is the CSV by ./")
+            << list({"--kiss-tcp", "localhost:8001", "--record", "rec.kss", "--csv", "./rec.kss"})
+            << QByteArray("--record and --csv name the same file './rec.kss'");
+        QTest::newRow("recording is the JSON by its full path")
+            << list({"--kiss-tcp", "localhost:8001", "--record", "rec.kss", "--json", "@/rec.kss"})
+            << QByteArray("--record and --json name the same file '@/rec.kss'");
+        QTest::newRow("the CSV is a link to the recording")
+            << list({"--kiss-tcp", "localhost:8001", "--record", "rec.kss", "--csv", "link.kss"})
+            << QByteArray("--record and --csv name the same file 'link.kss'");
+        QTest::newRow("the recording by a link, the JSON by its name")
+            << list({"--kiss-tcp", "localhost:8001", "--json", "sub/../rec.kss", "--record",
+                     "link.kss"})
+            << QByteArray("--record and --json name the same file 'sub/../rec.kss'");
     }
 
     void usageErrors() {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, message);
-        const auto run = vantorel::testsupport::runProgram(decoderPath(), arguments);
+        const QString folder = path("usage");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder + u"/sub"));
+        QVERIFY(QFile::link(QStringLiteral("rec.kss"), folder + u"/link.kss"));
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System |
+                                                          QDir::Hidden | QDir::NoDotAndDotDot);
+        for (QString& argument : arguments) {
+            argument.replace(u'@', folder);
+        }
+        const auto run =
+            vantorel::testsupport::runProgram(decoderPath(), arguments, [&](QProcess& process) {
+                process.setWorkingDirectory(folder);
+            });
         QCOMPARE(run.exitCode, 2);
+        message.replace('@', QFile::encodeName(folder));
         QVERIFY2(run.standardError.contains(message), run.standardError.constData());
         QVERIFY(run.standardError.contains("Usage: vantorel-decode"));
+        // Nothing made: no recording, no output.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                        QDir::NoDotAndDotDot),
+                 before);
     }
 
     // The program finds its live module as installed, in the library folder

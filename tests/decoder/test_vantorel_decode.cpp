@@ -284,12 +284,53 @@ private slots:
                  firstFileHexDump + m_csv.left(m_csv.indexOf("\r\n", CsvHeader.size()) + 2));
     }
 
+    // A timestamp frame may carry any bytes: its control characters are "?" in
+    // the hex dump and the CSV, so a line stays one line and nothing reaches
+    // the terminal; JSON escapes them and keeps every byte.
+    void controlCharactersInTimestamps_data() {
+        QTest::addColumn<QByteArray>("timestamp");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("line feed")
+            << QByteArray("2015-07-13\n12:34:56 UTC") << QByteArray("2015-07-13?12:34:56 UTC");
+        QTest::newRow("CR LF") << QByteArray("2015-07-13 12:34:56 UTC\r\n")
+                               << QByteArray("2015-07-13 12:34:56 UTC??");
+        QTest::newRow("NUL") << QByteArray("2015-07-13\0 UTC", 15) << QByteArray("2015-07-13? UTC");
+        QTest::newRow("a terminal's clear screen and DEL")
+            << QByteArray("\x1B[2J\x1B[H UTC\x7F") << QByteArray("?[2J?[H UTC?");
+        QTest::newRow("Latin-1 stays")
+            << QByteArray("Z\xFCrich \xA0 UTC") << QByteArray("Z\xFCrich \xA0 UTC");
+    }
+
+    void controlCharactersInTimestamps() {
+        QFETCH(QByteArray, timestamp);
+        QFETCH(QByteArray, shown);
+        KissLogBuilder log;
+        log.timestamp(timestamp.toStdString()).eps(epsB());
+        const QString logPath = path("controls.kss");
+        QVERIFY(writeFile(logPath, log.bytes()));
+        const QString csvPath = path("controls.csv");
+        const QString jsonPath = path("controls.json");
+        const ProgramRun run = decode({QStringLiteral("--hexdump"), QStringLiteral("--csv"),
+                                       csvPath, QStringLiteral("--json"), jsonPath, logPath});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardOutput, hexLine(shown, epsInformationField(epsB())));
+        QCOMPARE(readFile(csvPath), CsvHeader + csvLine(shown, {{6, "4.13"}}));
+        const QByteArray json = readFile(jsonPath);
+        QCOMPARE(json.count('\n'), 1);
+        QJsonParseError error{};
+        const QJsonObject object = QJsonDocument::fromJson(json, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object.value(QStringLiteral("timestamp")).toString(),
+                 QString::fromLatin1(timestamp));
+    }
+
     // Outputs that name an input or each other: refused before anything is
     // read or written. Names are relative to the test's folder; "@" stands for
     // the folder itself.
     void hostileOutputs_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("standardInput");
+        QTest::addColumn<QString>("standardOutput");
         QTest::addColumn<QByteArray>("message");
         const auto list = [](std::initializer_list<const char*> items) {
             QStringList result;
@@ -299,43 +340,54 @@ private slots:
             return result;
         };
         QTest::newRow("csv onto the input")
-            << list({"--csv", "hostile/pass.kss", "hostile/pass.kss"}) << QString()
+            << list({"--csv", "hostile/pass.kss", "hostile/pass.kss"}) << QString() << QString()
             << QByteArray("--csv '@/hostile/pass.kss' is the input '@/hostile/pass.kss'");
         QTest::newRow("json onto the input by another name")
-            << list({"--json", "hostile/./pass.kss", "hostile/pass.kss"}) << QString()
+            << list({"--json", "hostile/./pass.kss", "hostile/pass.kss"}) << QString() << QString()
             << QByteArray("--json '@/hostile/./pass.kss' is the input");
         QTest::newRow("onto the second of two inputs")
             << list({"--csv", "hostile/hard.kss", "first.kss", "hostile/pass.kss"}) << QString()
+            << QString()
             << QByteArray(
                    "--csv '@/hostile/hard.kss' is the input '@/hostile/pass.kss': it would be "
                    "overwritten\n");
         QTest::newRow("hard link to the input")
-            << list({"--csv", "hostile/hard.kss", "hostile/pass.kss"}) << QString()
+            << list({"--csv", "hostile/hard.kss", "hostile/pass.kss"}) << QString() << QString()
             << QByteArray("--csv '@/hostile/hard.kss' is the input");
         QTest::newRow("symbolic link to the input")
-            << list({"--json", "hostile/link.kss", "hostile/pass.kss"}) << QString()
+            << list({"--json", "hostile/link.kss", "hostile/pass.kss"}) << QString() << QString()
             << QByteArray("--json '@/hostile/link.kss' is the input");
         QTest::newRow("the input read from standard input")
             << list({"--csv", "hostile/pass.kss", "-"}) << QStringLiteral("hostile/pass.kss")
-            << QByteArray("--csv '@/hostile/pass.kss' is the input standard input");
+            << QString() << QByteArray("--csv '@/hostile/pass.kss' is the input standard input");
         QTest::newRow("same new path twice")
             << list({"--csv", "hostile/out", "--json", "hostile/out", "first.kss"}) << QString()
-            << QByteArray("--csv and --json name the same file '@/hostile/out'");
+            << QString() << QByteArray("--csv and --json name the same file '@/hostile/out'");
         QTest::newRow("one new file by two names")
             << list({"--csv", "hostile/out", "--json", "hostile/sub/../out", "first.kss"})
-            << QString() << QByteArray("--csv and --json name the same file");
+            << QString() << QString() << QByteArray("--csv and --json name the same file");
         QTest::newRow("one existing file by two names")
             << list({"--csv", "hostile/earlier.csv", "--json", "hostile/earlier-link.csv",
                      "first.kss"})
-            << QString() << QByteArray("--csv and --json name the same file");
+            << QString() << QString() << QByteArray("--csv and --json name the same file");
+        // Standard output redirected to a file is an output too.
+        QTest::newRow("csv onto the hex dump's file")
+            << list({"--hexdump", "--csv", "hostile/earlier.csv", "first.kss"}) << QString()
+            << QStringLiteral("hostile/earlier.csv")
+            << QByteArray("--csv '@/hostile/earlier.csv' is standard output as well");
+        QTest::newRow("json by a link onto the file of the CSV on standard output")
+            << list({"--csv", "-", "--json", "hostile/earlier-link.csv", "first.kss"}) << QString()
+            << QStringLiteral("hostile/earlier.csv")
+            << QByteArray("--json '@/hostile/earlier-link.csv' is standard output as well");
         QTest::newRow("both to standard output")
-            << list({"--csv", "-", "--json", "-", "first.kss"}) << QString()
+            << list({"--csv", "-", "--json", "-", "first.kss"}) << QString() << QString()
             << QByteArray("--csv and --json cannot both write to standard output");
     }
 
     void hostileOutputs() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, standardInput);
+        QFETCH(QString, standardOutput);
         QFETCH(QByteArray, message);
         const QString folder = path("hostile");
         QDir(folder).removeRecursively();
@@ -358,6 +410,9 @@ private slots:
         const ProgramRun run = decode(arguments, [&](QProcess& process) {
             if (!standardInput.isEmpty()) {
                 process.setStandardInputFile(path(standardInput));
+            }
+            if (!standardOutput.isEmpty()) {
+                process.setStandardOutputFile(path(standardOutput), QIODevice::Append);
             }
         });
         QCOMPARE(run.exitCode, 2);
@@ -496,6 +551,88 @@ private slots:
                               QStringLiteral("out.json")}));
         QCOMPARE(readFile(csvPath), QByteArray("earlier csv\r\n"));
         QCOMPARE(readFile(jsonPath), QByteArray("{\"earlier\":true}\n"));
+    }
+
+    // A reader of standard output that goes away (head, a pager quit early)
+    // ends that output alone: the other outputs are completed as ever, no
+    // temporary file stays, and the status and one line say what happened.
+    // With nothing else to write, the reading stops. Here the reader has gone
+    // before the program writes anything.
+    void readerOfStandardOutputGone_data() {
+        QTest::addColumn<QStringList>("outputs");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("filesWritten");
+        QTest::newRow("hex dump beside CSV and JSON files")
+            << QStringList{QStringLiteral("--hexdump"), QStringLiteral("--csv"),
+                           QStringLiteral("@.csv"), QStringLiteral("--json"),
+                           QStringLiteral("@.json")}
+            << QByteArray("standard output was closed by its reader; 9001 lines not written")
+            << true;
+        QTest::newRow("JSON on standard output beside the CSV")
+            << QStringList{QStringLiteral("--json"), QStringLiteral("-"), QStringLiteral("--csv"),
+                           QStringLiteral("@.csv")}
+            << QByteArray("standard output was closed by its reader; 9001 lines not written")
+            << true;
+        QTest::newRow("hex dump alone")
+            << QStringList{QStringLiteral("--hexdump")}
+            << QByteArray("standard output was closed by its reader; reading stopped, as nothing "
+                          "else was left to write")
+            << false;
+    }
+
+    void readerOfStandardOutputGone() {
+        QFETCH(QStringList, outputs);
+        QFETCH(QByteArray, message);
+        QFETCH(bool, filesWritten);
+        // More hex dump than one block of standard output, so that the
+        // reading would have more to do after the first write.
+        const QString log = path("gone.kss");
+        if (!QFile::exists(log)) {
+            KissLogBuilder builder;
+            builder.timestamp("2015-07-13 12:00:00 UTC").radio(radioA());
+            for (int i = 0; i < 9000; ++i) {
+                builder.eps(epsA());
+            }
+            QVERIFY(writeFile(log, builder.bytes()));
+        }
+        const QString folder = path("gone");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString out = folder + u"/out";
+        for (QString& output : outputs) {
+            output.replace(u'@', out);
+        }
+        int pipe[2];
+        QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
+        ::close(pipe[0]);
+        const ProgramRun run = decode(outputs + QStringList{log}, [&](QProcess& process) {
+            process.setChildProcessModifier([&] { ::dup2(pipe[1], STDOUT_FILENO); });
+        });
+        ::close(pipe[1]);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.startsWith(QByteArray("vantorel-decode: " + message + '\n')),
+                 run.standardError.constData());
+        if (!filesWritten) {
+            QVERIFY(entriesOf(folder).isEmpty());
+            return;
+        }
+        // The same as with a reader that read everything.
+        const QString reference = path("gone-reference");
+        QStringList referenceOutputs = outputs;
+        for (QString& output : referenceOutputs) {
+            output.replace(out, reference);
+        }
+        QCOMPARE(decode(referenceOutputs + QStringList{log}).exitCode, 0);
+        QCOMPARE(readFile(out + u".csv"), readFile(reference + u".csv"));
+        QCOMPARE(readFile(out + u".csv").count('\n'), 9001);
+        if (outputs.contains(out + u".json")) {
+            QCOMPARE(readFile(out + u".json"), readFile(reference + u".json"));
+        }
+        QStringList expected{QStringLiteral("out.csv")};
+        if (outputs.contains(out + u".json")) {
+            expected << QStringLiteral("out.json");
+        }
+        QCOMPARE(entriesOf(folder), expected);
     }
 
     void unreadableInputAmongGoodOnes_data() {
@@ -875,6 +1012,11 @@ private slots:
         QVERIFY(run.standardOutput.startsWith(UsageLine.mid(1)));
         QVERIFY(run.standardOutput.contains("--json PATH"));
         QVERIFY(run.standardOutput.contains("A FILE\nof \"-\" is standard input"));
+        // What happens to standard output, signals and the recording.
+        QVERIFY(run.standardOutput.contains("A reader of standard output that goes away"));
+        QVERIFY(run.standardOutput.contains("The recording never waits for standard output"));
+        QVERIFY(run.standardOutput.contains("whatever signals\nfollow"));
+        QVERIFY(run.standardOutput.contains("or -2, -3 ... added"));
         QCOMPARE(run.standardError, QByteArray());
 
         run = decode({QStringLiteral("--version")});

@@ -70,6 +70,7 @@ private slots:
     void fixStrLen();
     void reportBytes();
     void longValuePushesLineRight();
+    void controlCharactersKeepTheLines();
     void writeReplacesEarlierReport();
     void failedWriteReportsReason();
 };
@@ -107,6 +108,21 @@ void TestTlmReport::fixStrLen() {
 void TestTlmReport::reportBytes() {
     const std::string report = vantorel::exports::tlmReportText(screenWith(ScreenValues));
     QCOMPARE(QByteArray::fromStdString(report), QByteArray::fromStdString(ExpectedReport));
+}
+
+// A line feed or an escape pasted into a value box would break the fixed lines
+// or reach the terminal that shows the report.
+void TestTlmReport::controlCharactersKeepTheLines() {
+    auto values = ScreenValues;
+    values[0] = "4\r\n12";
+    values[25] = "\x1b[2J\x7f";
+    const std::string report = vantorel::exports::tlmReportText(screenWith(values));
+    const QList<QByteArray> lines = QByteArray::fromStdString(report).split('\n');
+    QCOMPARE(lines.size(), 20);
+    QCOMPARE(lines[3], QByteArray("BC1 Voltage       4??12     V          |  "
+                                  "BC2 Voltage       4,1       V       \r"));
+    QCOMPARE(lines[15], QByteArray("TX forw pow       1,2       mW         |  "
+                                   "TX Curr           ?[2J?     mA      \r"));
 }
 
 void TestTlmReport::longValuePushesLineRight() {
