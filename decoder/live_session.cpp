@@ -5,7 +5,6 @@
 // end the session cleanly. The only part of the decoder that runs Qt.
 #include "live_session.h"
 
-#include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
 #include "decoder_listener.h"
 #include "export/kiss_recording.h"
@@ -54,10 +53,7 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
 
     core::TelemetryStore store;
     DecoderListener listener(store, options.hexDump ? &standardOutput : nullptr, jsonLines.get());
-    core::KissReader reader(store, listener);
-    live::Reception reception(reader, store);
-    listener.setFrameHandler(
-        [&reception](const core::ReceivedFrame& frame) { reception.frameReceived(frame); });
+    live::Reception reception(store, listener);
 
     // Ended by a signal, the session finishes in the event loop: the handler
     // only writes to this pipe.

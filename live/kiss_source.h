@@ -35,8 +35,8 @@ public:
     void stop();
 
     const ConnectionState& state() const { return m_state; }
-    // Adds to the frame count of the current connection. Sends no
-    // stateChanged: whoever shows the count reads state() when it shows it.
+    // Adds to the frame count of the session. Sends no stateChanged: whoever
+    // shows the count reads state() when it shows it.
     void addFrames(qint64 count);
 
     // How long one second of the reconnect policy's waits lasts; 1 s unless a

@@ -2,11 +2,12 @@
 // The 32 channel rows: for every channel an option button with the channel's
 // caption that selects it, a value box and a unit label.
 //
-// Channels 0..20 sit in the frame "EPS", 21..29 in "Radio" and 30 in "State"
-// on the page "Telemetry"; channel 31's row lies on
-// the window beyond the right edge of its client area, where it keeps its
-// state but is never seen. The toolkit keeps option buttons exclusive only
-// within their frame; select() makes the choice exclusive over all 32.
+// Each group has its frame on the page "Telemetry" (EPS 0..20, Radio 21..29,
+// State 30), each channel its place in it as the channel catalogue declares;
+// channel 31's row lies on the window beyond the right edge of its client
+// area, where it keeps its state but is never seen. The toolkit keeps option
+// buttons exclusive only within their frame; highlight() makes the choice
+// exclusive over all 32.
 #pragma once
 
 #include "core/channel_catalogue.h"

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "receive_command.h"
 
-#include "export/kiss_recording.h"
 #include "message_box.h"
+#include "session.h"
 #include "status_line.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
-
-#include <chrono>
 
 namespace vantorel::ui {
 
@@ -18,28 +15,13 @@ namespace {
 const QString ReceiveText = QStringLiteral("&Receive from TNC…");
 const QString StopText = QStringLiteral("Stop &receiving");
 
-// Two receptions started within the same second would want the same name.
-constexpr int MaximumNameNumber = 99;
-
-QString freeRecordingPath(const QDir& folder) {
-    const QString name =
-        QString::fromStdString(exports::recordingFileName(std::chrono::system_clock::now()));
-    QString path = folder.filePath(name);
-    const QString base = QFileInfo(name).completeBaseName();
-    for (int number = 2; QFileInfo::exists(path) && number <= MaximumNameNumber; ++number) {
-        path = folder.filePath(base + u'-' + QString::number(number) + u".kss");
-    }
-    return path;
-}
-
 } // namespace
 
-ReceiveCommand::ReceiveCommand(core::KissReader& reader, core::TelemetryStore& store,
-                               QString& currentFile, const Widgets& widgets)
-    : m_reader(reader)
-    , m_currentFile(currentFile)
+ReceiveCommand::ReceiveCommand(Session& session, core::ReaderListener& shown,
+                               const Widgets& widgets)
+    : m_session(session)
     , m_widgets(widgets)
-    , m_reception(reader, store) {
+    , m_reception(session.store(), shown) {
     m_widgets.receiveCommand->setText(ReceiveText);
     connect(&m_reception, &live::Reception::stateChanged, this, &ReceiveCommand::showState);
     connect(&m_reception, &live::Reception::recordingFailed, this,
@@ -48,8 +30,6 @@ ReceiveCommand::ReceiveCommand(core::KissReader& reader, core::TelemetryStore& s
         m_notices.append(text);
         showState();
     });
-    connect(&m_reception, &live::Reception::framesProcessed, this,
-            &ReceiveCommand::framesProcessed);
 }
 
 ReceiveCommand::~ReceiveCommand() {
@@ -57,7 +37,7 @@ ReceiveCommand::~ReceiveCommand() {
 }
 
 void ReceiveCommand::trigger() {
-    if (m_receiving) {
+    if (m_reception.isRunning()) {
         stop();
         return;
     }
@@ -71,18 +51,15 @@ void ReceiveCommand::trigger() {
 }
 
 bool ReceiveCommand::start(const live::TncSource& source, const QString& folder) {
-    if (m_receiving) {
+    if (m_reception.isRunning()) {
         return false;
     }
-    QDir directory(folder);
     // The documents folder of a fresh account may not be there yet.
-    directory.mkpath(QStringLiteral("."));
-    const QString path = QDir::cleanPath(freeRecordingPath(directory));
+    QDir(folder).mkpath(QStringLiteral("."));
     m_recordingError.clear();
     m_notices.clear();
-    m_receiving = true;
-    if (!m_reception.start(source, path)) {
-        m_receiving = false;
+    if (!m_reception.startInFolder(source, QDir::cleanPath(folder))) {
+        const QString path = m_reception.recordingPath();
         const QString verdict = u" could not be created: " + m_reception.errorString();
         m_widgets.statusLine->showResult(path, verdict, StatusLine::Outcome::Failure);
         showMessageBox(m_widgets.window,
@@ -91,7 +68,8 @@ bool ReceiveCommand::start(const live::TncSource& source, const QString& folder)
                        {}, QMessageBox::Warning);
         return false;
     }
-    m_currentFile = path;
+    m_session.setLive(true);
+    m_session.setCurrentFile(m_reception.recordingPath());
     m_widgets.receiveCommand->setText(StopText);
     m_widgets.openCommand->setEnabled(false);
     emit started();
@@ -100,11 +78,10 @@ bool ReceiveCommand::start(const live::TncSource& source, const QString& folder)
 }
 
 void ReceiveCommand::stop() {
-    if (!m_receiving) {
+    if (!m_reception.isRunning()) {
         return;
     }
     m_reception.stop();
-    m_receiving = false;
     m_widgets.receiveCommand->setText(ReceiveText);
     m_widgets.openCommand->setEnabled(true);
     showState();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Channel selection and record display.
+// Channel selection and record display: the record time, the counts, the
+// record counter and the record scroll bar, and the 32 value boxes they fill.
 //
 // The selected channel decides which group's table the record scroll bar runs
 // over, whose record time the record time label shows and which value box is
@@ -7,14 +8,12 @@
 // three tables at once: the 32 boxes show slot p of their own group's table,
 // whether or not that group has p records (a slot above the count shows what
 // an earlier reading left there, or zeros). The record counter shows p and the
-// selected group's count, as 12/57.
+// selected group's count, as 12/57; the counts label the decoder's counts.
 #pragma once
 
-#include "core/telemetry_store.h"
+#include "reading_view.h"
 
-#include <QtGlobal>
-
-#include <cstdint>
+#include <QObject>
 
 class QLabel;
 class QScrollBar;
@@ -23,21 +22,21 @@ namespace vantorel::ui {
 
 class ChannelRows;
 class HistoryChart;
+class Session;
 
-class RecordDisplay final {
+class RecordDisplay final : public QObject {
+    Q_OBJECT
+
 public:
-    // The window's widgets the display drives, named at the call so that the
-    // two labels cannot change places unnoticed.
-    struct Widgets {
-        QScrollBar* scrollBar = nullptr;
-        QLabel* recordCounter = nullptr;
-        QLabel* recordTime = nullptr;
-    };
-
-    RecordDisplay(const core::TelemetryStore& store, std::int16_t& selectedChannel,
-                  ChannelRows& rows, HistoryChart& chart, const Widgets& widgets,
-                  char decimalSeparator);
+    // Makes its labels and scroll bar on clientArea; the window places them.
+    RecordDisplay(Session& session, ChannelRows& rows, HistoryChart& chart, QWidget* clientArea);
     Q_DISABLE_COPY_MOVE(RecordDisplay)
+    ~RecordDisplay() override;
+
+    QLabel* recordTimeLabel() const { return m_recordTime; }
+    QLabel* countsLabel() const { return m_counts; }
+    QLabel* recordCounter() const { return m_recordCounter; }
+    QScrollBar* scrollBar() const { return m_scrollBar; }
 
     // Selects the channel: position 1, the scroll range of its group, the
     // record counter, the highlighted box, the record display and the chart of
@@ -46,19 +45,32 @@ public:
     void selectChannel(int channel);
     // Shows slot p of every table, p being the scroll bar's position.
     void showRecord();
-    // After records have come in: the scroll range takes in the selected
-    // group's new records. A user at the last record is taken to the newest
-    // one; anywhere else the position stays, and the display shows what its
-    // slot now holds.
-    void recordsAdded();
+    // The end of a file: channel 6 switched on and selected, at record 1.
+    void showFileEnd();
+    // A live reception has started with an empty store: the channel in view
+    // (the first reading's channel if none was chosen yet), at its first
+    // record.
+    void startLive();
+    // The reader has reported new counts, and records of the groups given.
+    // Live, the scroll range takes in the selected group's new records: a user
+    // at the last record is taken to the newest one; anywhere else the
+    // position stays, and the display shows what its slot now holds.
+    void storeChanged(const GroupSet& newRecords);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    const core::TelemetryStore& m_store;
-    std::int16_t& m_selectedChannel;
+    void selectAndSwitchOn(int channel);
+
+    Session& m_session;
     ChannelRows& m_rows;
     HistoryChart& m_chart;
-    Widgets m_widgets;
-    char m_decimalSeparator;
+    QLabel* m_recordTime;
+    QLabel* m_counts;
+    QLabel* m_recordCounter;
+    QScrollBar* m_scrollBar;
+    bool m_anySelection = false;
 };
 
 } // namespace vantorel::ui

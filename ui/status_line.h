@@ -27,7 +27,7 @@ public:
     // takes most of the line is the verdict elided at its end as well.
     void showResult(const QString& subject, const QString& verdict, Outcome outcome);
     // A text without a subject, elided at its end when it does not fit.
-    void showMessage(const QString& text, Outcome outcome);
+    void showMessage(const QString& text, Outcome outcome = Outcome::Success);
     void clear();
 
     // The text as the command gave it; text() is what fits the line.

@@ -66,16 +66,16 @@ void TestSnapshotCommand::convertedWithOurConverter() {
     const testsupport::PathOverride path(dir.filePath(u"nothing"_s));
     const auto window = testsupport::newWindow(program);
     QVERIFY(snapshotCommand(*window, program) != nullptr);
-    window->setStatusLine(u"before the click"_s);
+    window->statusLine().showMessage(u"before the click"_s);
 
     clickSnapshotButton(*window);
     const QString bmp = program + u"/vtrl_05032015.bmp"_s;
-    QCOMPARE(window->statusLine(), bmp + u" saved"_s);
-    const QImage canvas = window->canvasImage();
+    QCOMPARE(window->statusLine().fullText(), bmp + u" saved"_s);
+    const QImage canvas = window->canvas().image();
     QCOMPARE(canvas.size(), window->clientArea()->size());
 
     QTRY_COMPARE_WITH_TIMEOUT(
-        window->statusLine(),
+        window->statusLine().fullText(),
         dir.filePath(u"png dir/vtrl_05032015.png"_s) + u" converted and saved"_s, 30000);
     QVERIFY(!QFile::exists(bmp));
     const QImage png(program + u"/vtrl_05032015.png"_s, "PNG");
@@ -112,13 +112,13 @@ void TestSnapshotCommand::argumentsArriveWhole() {
 
     clickSnapshotButton(*window);
     const QString bmp = program + u"/vtrl_05032015.bmp"_s;
-    QTRY_VERIFY_WITH_TIMEOUT(window->statusLine() != bmp + u" saved"_s, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusLine().fullText() != bmp + u" saved"_s, 30000);
     QCOMPARE(QString::fromUtf8(testsupport::readFile(record)).split(u'\n'),
              (QStringList{u"-out"_s, u"png"_s, u"-transpcolor"_s, u"240"_s, u"240"_s, u"240"_s,
                           u"-colors"_s, u"256"_s, u"-quiet"_s, u"-D"_s, bmp, QString()}));
     // The stand-in wrote no PNG: that is no success either.
-    QVERIFY(!window->statusLine().contains(u"converted and saved"_s));
-    QVERIFY(window->statusLine().startsWith(bmp + u" could not be converted"_s));
+    QVERIFY(!window->statusLine().fullText().contains(u"converted and saved"_s));
+    QVERIFY(window->statusLine().fullText().startsWith(bmp + u" could not be converted"_s));
 }
 
 void TestSnapshotCommand::missingConverterShowsMessageOnce() {
@@ -135,7 +135,7 @@ void TestSnapshotCommand::missingConverterShowsMessageOnce() {
     QCOMPARE(boxes.calls().first().text, u"nconvert.exe not found"_s);
     QCOMPARE(boxes.calls().first().title, u"Error"_s);
     QCOMPARE(boxes.calls().first().icon, QMessageBox::Information);
-    QCOMPARE(window->statusLine(), bmp + u" saved"_s);
+    QCOMPARE(window->statusLine().fullText(), bmp + u" saved"_s);
     QVERIFY(QImage(bmp, "BMP").size() == window->clientArea()->size());
 }
 
@@ -151,8 +151,9 @@ void TestSnapshotCommand::failingConverterNeverReportedAsSuccess() {
 
     clickSnapshotButton(*window);
     const QString bmp = dir.filePath(u"vtrl_05032015.bmp"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(window->statusLine() != bmp + u" saved"_s, 30000);
-    QCOMPARE(window->statusLine(), bmp + u" could not be converted: nconvert exit status 3"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusLine().fullText() != bmp + u" saved"_s, 30000);
+    QCOMPARE(window->statusLine().fullText(),
+             bmp + u" could not be converted: nconvert exit status 3"_s);
     QVERIFY(boxes.calls().isEmpty());
 }
 
@@ -166,7 +167,7 @@ void TestSnapshotCommand::sameNameTwiceADay() {
     const vantorel::ui::MessageBoxRecorder boxes;
 
     clickSnapshotButton(*window);
-    window->setStatusLine(u"in between"_s);
+    window->statusLine().showMessage(u"in between"_s);
     clickSnapshotButton(*window);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"vtrl_05032015.bmp"_s});
 
@@ -190,8 +191,8 @@ void TestSnapshotCommand::unwritableImageDirectory() {
 
     clickSnapshotButton(*window);
     const QString bmp = program + u"/vtrl_05032015.bmp"_s;
-    QVERIFY2(window->statusLine().startsWith(bmp + u" could not be saved: "_s),
-             qPrintable(window->statusLine()));
+    QVERIFY2(window->statusLine().fullText().startsWith(bmp + u" could not be saved: "_s),
+             qPrintable(window->statusLine().fullText()));
     QTest::qWait(200);
     QVERIFY(!QFile::exists(record)); // the converter was not started
     QVERIFY(boxes.calls().isEmpty());

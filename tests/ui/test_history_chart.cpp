@@ -21,6 +21,7 @@ namespace testsupport = vantorel::testsupport;
 using vantorel::core::ChannelGroup;
 using vantorel::core::TelemetryStore;
 using vantorel::core::TimestampText;
+using vantorel::ui::ChartAxis;
 using vantorel::ui::HistoryChart;
 
 class TestHistoryChart final : public QObject {
@@ -29,10 +30,6 @@ class TestHistoryChart final : public QObject {
 private slots:
     void init();
     void cleanup();
-    void thinningStep_data();
-    void thinningStep();
-    void rowLabel_data();
-    void rowLabel();
     void drawnRows_data();
     void drawnRows();
     void fewRowsReturnToAutomaticSpacing();
@@ -46,8 +43,6 @@ private slots:
     void zoomedLabelsAreThinnedForTheRowsInView();
     void markerFollowsTheRecord();
     void clickChoosesTheRecord();
-    void timeSpan_data();
-    void timeSpan();
 
 private:
     // count EPS records; record r is stamped timestampOf(r) and has channel 0 = r + 0.125.
@@ -67,13 +62,11 @@ void TestHistoryChart::init() {
     m_store = std::make_unique<TelemetryStore>();
     m_store->resetCounts();
     m_host = std::make_unique<QWidget>();
-    m_frame = new QGroupBox(m_host.get());
-    m_frame->setGeometry(8, 368, 593, 249);
-    m_plot = new QCustomPlot(m_frame);
-    m_plot->setGeometry(8, 16, 577, 225);
-    m_check = new QCheckBox(QStringLiteral("B"), m_frame);
-    m_check->setChecked(true);
-    m_chart = new HistoryChart(m_frame, m_plot, m_check, *m_store, '.');
+    m_chart = new HistoryChart(*m_store, '.', m_host.get());
+    m_chart->setGeometry(8, 368, 593, 249);
+    m_frame = m_chart;
+    m_plot = m_chart->plot();
+    m_check = m_chart->barModeBox();
     m_host->resize(610, 650);
     m_host->show();
 }
@@ -89,50 +82,6 @@ void TestHistoryChart::fillEps(int count) {
         record->timestamp = TimestampText(testsupport::timestampOf(r));
         record->values[0] = r + 0.125;
     }
-}
-
-void TestHistoryChart::thinningStep_data() {
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<int>("step");
-    QTest::newRow("0 rows") << 0 << 0;
-    QTest::newRow("30 rows") << 30 << 0;
-    QTest::newRow("31 rows") << 31 << 1;
-    QTest::newRow("44 rows") << 44 << 1;
-    QTest::newRow("45 rows, half to even 2") << 45 << 2;
-    QTest::newRow("75 rows, half to even 2") << 75 << 2;
-    QTest::newRow("76 rows") << 76 << 3;
-    QTest::newRow("104 rows") << 104 << 3;
-    QTest::newRow("105 rows, half to even 4") << 105 << 4;
-    QTest::newRow("135 rows, half to even 4") << 135 << 4;
-    QTest::newRow("10000 rows") << 10000 << 333;
-}
-
-void TestHistoryChart::thinningStep() {
-    QFETCH(int, rows);
-    QFETCH(int, step);
-    QCOMPARE(HistoryChart::thinningStep(rows), step);
-}
-
-void TestHistoryChart::rowLabel_data() {
-    QTest::addColumn<QByteArray>("timestamp");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("label");
-    QTest::newRow("characters 12 to 19")
-        << QByteArray("2015-07-13 12:34:56 UTC") << 3 << QStringLiteral("12:34:56");
-    QTest::newRow("empty timestamp gives the row") << QByteArray() << 17 << QStringLiteral("17");
-    QTest::newRow("shorter than 12 gives nothing") << QByteArray("12:34") << 2 << QString();
-    QTest::newRow("shorter than 19 gives the rest")
-        << QByteArray("2015-07-13 12:3") << 2 << QStringLiteral("12:3");
-    QTest::newRow("Latin-1 byte") << QByteArray("2015-07-13 \xb0"
-                                                "12:34")
-                                  << 1 << QStringLiteral("\u00b012:34");
-}
-
-void TestHistoryChart::rowLabel() {
-    QFETCH(QByteArray, timestamp);
-    QFETCH(int, row);
-    QFETCH(QString, label);
-    QCOMPARE(HistoryChart::rowLabel(timestamp.toStdString(), row), label);
 }
 
 void TestHistoryChart::drawnRows_data() {
@@ -320,15 +269,15 @@ void TestHistoryChart::wheelZoomsRecordAxisAndDoubleClickRestores() {
     const auto stamp = [](int row) {
         return testsupport::timestampOf(row);
     };
-    QCOMPARE(m_chart->timeSpanText(), HistoryChart::timeSpan(stamp(1), stamp(10000)));
+    QCOMPARE(m_chart->timeSpanText(), ChartAxis::timeSpan(stamp(1), stamp(10000)));
 
     wheel(2500, 3);
     const double lower = m_chart->visibleLower();
     const double upper = m_chart->visibleUpper();
     // Beside the chart: the times of the first and last row in view.
     QCOMPARE(m_chart->timeSpanText(),
-             HistoryChart::timeSpan(stamp(static_cast<int>(std::ceil(lower))),
-                                    stamp(static_cast<int>(std::floor(upper)))));
+             ChartAxis::timeSpan(stamp(static_cast<int>(std::ceil(lower))),
+                                 stamp(static_cast<int>(std::floor(upper)))));
     QVERIFY2(upper - lower < 9000, qPrintable(QStringLiteral("%1..%2").arg(lower).arg(upper)));
     // Zoomed about the row under the wheel, along the record axis only.
     QVERIFY(lower < 2500 && upper > 2500);
@@ -391,7 +340,7 @@ void TestHistoryChart::zoomedLabelsAreThinnedForTheRowsInView() {
     const int last = static_cast<int>(std::floor(m_chart->visibleUpper()));
     const QMap<double, QString> labels = m_chart->axisLabels();
     QVERIFY(labels.size() >= 2);
-    const int expected = HistoryChart::thinningStep(last - first + 1);
+    const int expected = ChartAxis::thinningStep(last - first + 1);
     if (expected > 0) {
         QCOMPARE(int(labels.keys()[1] - labels.keys()[0]), expected);
     }
@@ -450,29 +399,6 @@ void TestHistoryChart::clickChoosesTheRecord() {
     // Outside the rows nothing is chosen.
     QTest::mouseClick(m_plot, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
     QCOMPARE(chosen.size(), 1);
-}
-
-void TestHistoryChart::timeSpan_data() {
-    QTest::addColumn<QByteArray>("first");
-    QTest::addColumn<QByteArray>("last");
-    QTest::addColumn<QString>("span");
-    QTest::newRow("one day") << QByteArray("2026-11-21 10:12:04 UTC")
-                             << QByteArray("2026-11-21 10:24:31 UTC")
-                             << QStringLiteral("2026-11-21 10:12:04 \u2013 10:24:31 UTC");
-    QTest::newRow("over midnight")
-        << QByteArray("2026-11-21 23:58:01 UTC") << QByteArray("2026-11-22 00:10:12 UTC")
-        << QStringLiteral("2026-11-21 23:58:01 UTC \u2013 2026-11-22 00:10:12 UTC");
-    QTest::newRow("one record") << QByteArray("2026-11-21 10:12:04 UTC")
-                                << QByteArray("2026-11-21 10:12:04 UTC")
-                                << QStringLiteral("2026-11-21 10:12:04 UTC");
-    QTest::newRow("no times") << QByteArray() << QByteArray() << QString();
-}
-
-void TestHistoryChart::timeSpan() {
-    QFETCH(QByteArray, first);
-    QFETCH(QByteArray, last);
-    QFETCH(QString, span);
-    QCOMPARE(HistoryChart::timeSpan(first.toStdString(), last.toStdString()), span);
 }
 
 QTEST_MAIN(TestHistoryChart)

@@ -98,7 +98,6 @@ void TestMainWindow::menus() {
     };
     const Item items[] = {
         {0, u"openKissFileAction", u"&Open KISS File", true, QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {0, u"openTextFileAction", u"Open &Text File", false, {}},
         {0, u"receiveAction", u"&Receive from TNC…", true, QKeySequence(Qt::CTRL | Qt::Key_R)},
         {0, u"exitAction", u"E&xit", true, QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {1, u"writeCsvAction", u"Write &CSV File", true,
@@ -108,7 +107,7 @@ void TestMainWindow::menus() {
     };
     QList<QAction*> fileItems = bar[0]->menu()->actions();
     QList<QAction*> tlmItems = bar[1]->menu()->actions();
-    QCOMPARE(fileItems.size(), 4);
+    QCOMPARE(fileItems.size(), 3);
     QCOMPARE(tlmItems.size(), 2);
     int index[2] = {0, 0};
     for (const Item& item : items) {
@@ -148,10 +147,11 @@ void TestMainWindow::startState() {
     QCOMPARE(chart->toolTip(), QStringLiteral("graphical value"));
     QCOMPARE(m_window->historyChart().rowCount(), 0);
 
-    QCOMPARE(m_window->selectedChannel(), 0);
-    QVERIFY(m_window->currentFile().isEmpty());
-    QCOMPARE(m_window->imageDirectory(), m_dir->path() + u'/');
-    QCOMPARE(m_window->store().countText(vantorel::core::ChannelGroup::Eps), std::string());
+    QCOMPARE(m_window->session().selectedChannel(), 0);
+    QVERIFY(m_window->session().currentFile().isEmpty());
+    QCOMPARE(m_window->settings().imageDirectory, m_dir->path() + u'/');
+    QCOMPARE(m_window->session().store().countText(vantorel::core::ChannelGroup::Eps),
+             std::string());
 }
 
 void TestMainWindow::channelRows() {
@@ -200,7 +200,7 @@ void TestMainWindow::hiddenWidgets() {
     auto* canvas = find<QWidget>(*m_window, QStringLiteral("canvas"));
     QVERIFY(canvas && canvas->isHidden());
     QCOMPARE(canvas->geometry(), QRect(QPoint(0, 0), QSize(610, 650)));
-    QCOMPARE(m_window->canvasImage().size(), QSize(610, 650));
+    QCOMPARE(m_window->canvas().image().size(), QSize(610, 650));
 
     for (int i = 0; i < 31; ++i) {
         QVERIFY(find<QWidget>(*m_window, QStringLiteral("indicatorMark(%1)").arg(i)));

@@ -106,19 +106,20 @@ void TestOperatorWindow::shortcutsTriggerCommands() {
     const QString log = readLog(testsupport::packetLog(3, 2, 1));
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{log});
-    m_window->setStatusLine(QStringLiteral("before"));
+    m_window->statusLine().showMessage(QStringLiteral("before"));
     activate();
 
     QTest::keySequence(m_window.get(), keys);
 
     QCOMPARE(dialog.shown(), dialogs);
-    QVERIFY2(m_window->statusLine().endsWith(statusEnd), qPrintable(m_window->statusLine()));
+    QVERIFY2(m_window->statusLine().fullText().endsWith(statusEnd),
+             qPrintable(m_window->statusLine().fullText()));
 }
 
 void TestOperatorWindow::ctrlQExits() {
     activate();
     QTest::keySequence(m_window.get(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QVERIFY(m_window->stopRequested());
+    QVERIFY(m_window->readingView().stopRequested());
     QVERIFY(!m_window->isVisible());
 }
 
@@ -296,7 +297,7 @@ void TestOperatorWindow::emptyStartHint() {
         prefix.filePath(QStringLiteral("share/doc/vantorel/examples/vantorel-pass.kss"));
     QVERIFY(testsupport::writeFile(sample, "x"));
     const QString hint =
-        vantorel::ui::MainWindow::emptyStartHint(prefix.filePath(QStringLiteral("bin")));
+        vantorel::ui::ReadingView::emptyStartHint(prefix.filePath(QStringLiteral("bin")));
     QVERIFY2(hint.contains(sample), qPrintable(hint));
 }
 

@@ -33,7 +33,7 @@ constexpr int WaitMs = 10000;
 
 QStringList shownLines(const MainWindow& window) {
     QStringList lines;
-    const auto& dump = window.hexDump();
+    const auto& dump = window.readingView().hexDump();
     for (int row = 0; row < dump.rowCount(); ++row) {
         lines.append(dump.data(dump.index(row)).toString());
     }
@@ -116,7 +116,7 @@ void TestReception::startThroughMenu() {
     QVERIFY(m_window->isReceiving());
     QVERIFY(QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, WaitMs));
     m_client = m_server.nextPendingConnection();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().contains(QStringLiteral("connected since ")),
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().fullText().contains(QStringLiteral("connected since ")),
                              WaitMs);
 }
 
@@ -126,11 +126,11 @@ void TestReception::framesAppearAsTheyArrive() {
     startThroughMenu();
     QCOMPARE(receiveAction()->text(), QStringLiteral("Stop &receiving"));
     QVERIFY(!openAction()->isEnabled());
-    const QString recording = m_window->currentFile();
+    const QString recording = m_window->session().currentFile();
     QVERIFY(recording.startsWith(m_answer.recordingFolder + QStringLiteral("/vantorel-")));
     QVERIFY(recording.endsWith(QStringLiteral(".kss")));
-    QVERIFY(m_window->statusLine().startsWith(recording + QStringLiteral(": connected since ")));
-    QVERIFY(m_window->statusLineWidget().toolTip().startsWith(
+    QVERIFY(m_window->statusLine().fullText().startsWith(recording + QStringLiteral(": connected since ")));
+    QVERIFY(m_window->statusLine().toolTip().startsWith(
         recording + QStringLiteral(": connected to 127.0.0.1:")));
 
     const QByteArray first = QByteArray::fromStdString(testsupport::packetLog(1, 0, 0));
@@ -138,22 +138,22 @@ void TestReception::framesAppearAsTheyArrive() {
     // The timestamp frame is whole, the EPS frame not yet.
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("timestampLabel")).left(23),
                               QString::fromStdString(testsupport::timestampOf(0)), WaitMs);
-    QCOMPARE(m_window->store().count(vantorel::core::ChannelGroup::Eps), 0);
+    QCOMPARE(m_window->session().store().count(vantorel::core::ChannelGroup::Eps), 0);
     send(first.right(5));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->store().count(vantorel::core::ChannelGroup::Eps), 1,
-                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->session().store().count(vantorel::core::ChannelGroup::Eps),
+                              1, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("1/1"),
                               WaitMs);
     QCOMPARE(label(QStringLiteral("countsLabel")),
-             QString::fromStdString(m_window->store().countsText()));
-    QCOMPARE(m_window->hexDump().rowCount(), m_window->hexDump().lineCount());
+             QString::fromStdString(m_window->session().store().countsText()));
+    QCOMPARE(m_window->readingView().hexDump().rowCount(),
+             m_window->readingView().hexDump().lineCount());
     QCOMPARE(label(QStringLiteral("lineCountLabel")),
-             QString::number(m_window->hexDump().lineCount()));
-    QVERIFY(m_window->hexDump().lineCount() > 0);
+             QString::number(m_window->readingView().hexDump().lineCount()));
+    QVERIFY(m_window->readingView().hexDump().lineCount() > 0);
     // The frame count shows in the narrow line itself, not only in its tooltip.
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        m_window->statusLineWidget().text().endsWith(QStringLiteral(", 1 frame")),
-        qPrintable(m_window->statusLineWidget().text()), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_window->statusLine().text().endsWith(QStringLiteral(", 1 frame")),
+                              qPrintable(m_window->statusLine().text()), WaitMs);
 }
 
 void TestReception::recordingReadsBackAsShown_data() {
@@ -174,20 +174,20 @@ void TestReception::recordingReadsBackAsShown() {
     const QByteArray log = QByteArray::fromStdString(testsupport::packetLog(4, 3, 2));
     send(cutOff ? log.left(log.size() - 7) : log);
     const int expectedStatus = cutOff ? 1 : 2;
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->store().count(vantorel::core::ChannelGroup::Status),
-                              expectedStatus, WaitMs);
-    const QString recording = m_window->currentFile();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_window->session().store().count(vantorel::core::ChannelGroup::Status), expectedStatus,
+        WaitMs);
+    const QString recording = m_window->session().currentFile();
 
     if (ending == u"lost") {
         m_client->disconnectFromHost();
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().contains(QStringLiteral(": lost at ")),
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().fullText().contains(QStringLiteral(": lost at ")),
                                  WaitMs);
-        QCOMPARE(m_window->statusLineWidget().outcome(),
-                 vantorel::ui::StatusLine::Outcome::Failure);
+        QCOMPARE(m_window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
         // What happens next is what the narrow line must not cut off.
-        QVERIFY2(m_window->statusLineWidget().text().contains(QStringLiteral("retrying in ")),
-                 qPrintable(m_window->statusLineWidget().text()));
-        QVERIFY(m_window->statusLineWidget().toolTip().contains(QStringLiteral("lost 127.0.0.1:")));
+        QVERIFY2(m_window->statusLine().text().contains(QStringLiteral("retrying in ")),
+                 qPrintable(m_window->statusLine().text()));
+        QVERIFY(m_window->statusLine().toolTip().contains(QStringLiteral("lost 127.0.0.1:")));
         m_window->stopReceiving();
     } else if (ending == u"close") {
         m_window->close();
@@ -198,16 +198,17 @@ void TestReception::recordingReadsBackAsShown() {
     QCOMPARE(receiveAction()->text(), QStringLiteral("&Receive from TNC…"));
     QVERIFY(openAction()->isEnabled());
     if (ending != u"close") {
-        QCOMPARE(m_window->statusLine(), recording + QStringLiteral(" has been recorded"));
+        QCOMPARE(m_window->statusLine().fullText(),
+                 recording + QStringLiteral(" has been recorded"));
     }
     const QStringList shown = shownLines(*m_window);
-    const std::string counts = m_window->store().countsText();
+    const std::string counts = m_window->session().store().countsText();
     m_window.reset();
 
     auto readBack = testsupport::newWindow(m_dir->path());
     readBack->openFiles({recording});
     QCOMPARE(shownLines(*readBack), shown);
-    QCOMPARE(readBack->store().countsText(), counts);
+    QCOMPARE(readBack->session().store().countsText(), counts);
 }
 
 void TestReception::followsNewestOnlyFromTheLast_data() {
@@ -223,20 +224,21 @@ void TestReception::followsNewestOnlyFromTheLast() {
     QFETCH(int, expected);
     startThroughMenu();
     // Channel 6 is selected at the start: an EPS channel.
-    QCOMPARE(m_window->selectedChannel(), 6);
+    QCOMPARE(m_window->session().selectedChannel(), 6);
     send(QByteArray::fromStdString(testsupport::packetLog(3, 0, 0)));
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("3/3"),
                               WaitMs);
     scroll()->setValue(position);
     send(QByteArray::fromStdString(testsupport::packetLog(2, 0, 0, 3)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->store().count(vantorel::core::ChannelGroup::Eps), 5,
-                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->session().store().count(vantorel::core::ChannelGroup::Eps),
+                              5, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")),
                               QString::number(expected) + QStringLiteral("/5"), WaitMs);
     QCOMPARE(scroll()->value(), expected);
     QCOMPARE(scroll()->maximum(), 5);
     QCOMPARE(label(QStringLiteral("recordTimeLabel")),
-             QString::fromLatin1(m_window->store()
+             QString::fromLatin1(m_window->session()
+                                     .store()
                                      .record(vantorel::core::ChannelGroup::Eps, expected)
                                      .timestamp.view()));
     // The chart takes the new records in, a moment later.
@@ -253,13 +255,13 @@ void TestReception::burstArrivesWhole() {
     send(QByteArray::fromStdString(testsupport::packetLog(Packets, 0, 0)));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->receiveCommand().reception().state().frames, Packets,
                               WaitMs);
-    QCOMPARE(m_window->hexDump().lineCount(), Packets);
+    QCOMPARE(m_window->readingView().hexDump().lineCount(), Packets);
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("10000/10000"),
                               WaitMs);
     // The newest record is EPS packet 12000, stamped with the log's last time.
     QCOMPARE(label(QStringLiteral("recordTimeLabel")).left(23),
              QString::fromStdString(testsupport::timestampOf(Packets - 1)));
-    QVERIFY(m_window->statusLine().contains(
+    QVERIFY(m_window->statusLine().fullText().contains(
         QStringLiteral("EPS: more than 10000 records; the oldest are no longer shown")));
 }
 
@@ -298,8 +300,8 @@ void TestReception::recordingThatCannotBeCreated() {
     QVERIFY(!m_window->isReceiving());
     QCOMPARE(boxes.calls().size(), 1);
     QVERIFY(boxes.calls().front().text.contains(QStringLiteral("could not be created")));
-    QVERIFY(m_window->statusLine().startsWith(notAFolder + QStringLiteral("/vantorel-")));
-    QCOMPARE(m_window->statusLineWidget().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
+    QVERIFY(m_window->statusLine().fullText().startsWith(notAFolder + QStringLiteral("/vantorel-")));
+    QCOMPARE(m_window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
     QCOMPARE(receiveAction()->text(), QStringLiteral("&Receive from TNC…"));
     QVERIFY(openAction()->isEnabled());
     QVERIFY(!QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, 200));

@@ -83,14 +83,14 @@ void TestRecordDisplay::verifyOnlyChosen(int k) const {
         QCOMPARE(option(i)->isChecked(), i == k);
         QCOMPARE(box(i)->palette().color(QPalette::Base), i == k ? paleYellow : white);
     }
-    QCOMPARE(m_window->selectedChannel(), k);
+    QCOMPARE(m_window->session().selectedChannel(), k);
 }
 
 void TestRecordDisplay::verifyBoxesShowSlot(int slot, char separator) const {
     for (int i = 0; i < vantorel::core::ChannelCount; ++i) {
         const ChannelGroup group = ChannelCatalogue::groupOf(i);
         const double value =
-            m_window->store().record(group, slot).values[static_cast<std::size_t>(i)];
+            m_window->session().store().record(group, slot).values[static_cast<std::size_t>(i)];
         const std::string text = group == ChannelGroup::Radio
                                      ? vantorel::core::twoDecimalText(value, separator)
                                      : vantorel::core::plainDecimalText(value, separator);
@@ -163,7 +163,7 @@ void TestRecordDisplay::groupWithoutRecords() {
     QCOMPARE(label(u"recordTimeLabel"), QString());
     verifyOnlyChosen(30);
 
-    m_window->selectChannel(31);
+    m_window->recordDisplay().selectChannel(31);
     QCOMPARE(label(u"recordCounter"), QStringLiteral("1/0"));
     QCOMPARE(box(31)->text(), QStringLiteral("0"));
     QCOMPARE(m_window->historyChart().rowCount(), 0);
@@ -176,13 +176,13 @@ void TestRecordDisplay::beforeAnyReading() {
     QVERIFY(label(u"recordTimeLabel").isEmpty());
     QVERIFY(box(0)->text().isEmpty());
 
-    m_window->selectChannel(3);
+    m_window->recordDisplay().selectChannel(3);
     QCOMPARE(label(u"recordCounter"), QStringLiteral("1/"));
     QCOMPARE(scroll()->maximum(), 1);
     QCOMPARE(box(3)->text(), QStringLiteral("0"));
-    m_window->selectChannel(25);
+    m_window->recordDisplay().selectChannel(25);
     QCOMPARE(label(u"recordCounter"), QStringLiteral("1/"));
-    m_window->selectChannel(30);
+    m_window->recordDisplay().selectChannel(30);
     QCOMPARE(label(u"recordCounter"), QStringLiteral("1/0"));
 }
 
@@ -190,7 +190,7 @@ void TestRecordDisplay::localeDecimalComma() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     auto window = testsupport::newWindow(m_dir->path());
     QLocale::setDefault(QLocale::c());
-    QCOMPARE(window->decimalSeparator(), ',');
+    QCOMPARE(window->session().decimalSeparator(), ',');
     m_window = std::move(window);
     readFixture(*m_window);
     verifyBoxesShowSlot(1, ',');
