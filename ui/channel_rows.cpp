@@ -7,6 +7,7 @@
 #include "widget_helpers.h"
 #include "window_style.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,16 +22,20 @@ constexpr std::array<int, 4> ColumnX{0, 120, 3000, 5880};
 
 struct FrameLayout {
     const char16_t* name;
+    const char16_t* timeName;
     int top;
     int height;
 };
 
 // One frame per channel group, in group order.
 constexpr std::array<FrameLayout, core::GroupCount> Frames{{
-    {u"epsFrame", 480, 2175},
-    {u"radioFrame", 2760, 1215},
-    {u"stateFrame", 4080, 735},
+    {u"epsFrame", u"epsTimeLabel", 480, 2175},
+    {u"radioFrame", u"radioTimeLabel", 2760, 1215},
+    {u"stateFrame", u"stateTimeLabel", 4080, 735},
 }};
+
+// Room right of a group's time, inside the frame's border.
+constexpr int GroupTimeRightMargin = 8;
 
 } // namespace
 
@@ -45,6 +50,14 @@ ChannelRows::ChannelRows(TabPage* telemetryPage, QWidget* clientArea)
         setCaptionStyle(frame, colourFromBgr(FrameCaptionText));
         telemetryPage->placeTwips(frame, 120, Frames[f].top, 8655, Frames[f].height);
         frames[f] = frame;
+        // On the frame's upper edge, as the chart's time span is.
+        QLabel* time = newLabel(frame, QString::fromUtf16(Frames[f].timeName));
+        time->setTextFormat(Qt::PlainText);
+        time->setAutoFillBackground(true);
+        keepPlainText(time);
+        setTextColour(time, colourFromBgr(GreyText));
+        time->hide();
+        m_groupTimes[f] = time;
     }
     for (int channel = 0; channel < core::ChannelCount; ++channel) {
         const core::FramePlace place = core::ChannelCatalogue::place(channel);
@@ -103,6 +116,31 @@ void ChannelRows::highlight(int channel) {
             selector(i)->setAutoExclusive(true);
         }
     }
+}
+
+void ChannelRows::showValue(int channel, const QString& text, const QString& absence) {
+    QLineEdit* box = valueBox(channel);
+    box->setText(text);
+    if (box->toolTip() == absence) {
+        return;
+    }
+    box->setToolTip(absence);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, absence.isEmpty()
+                                         ? QApplication::palette().color(QPalette::Text)
+                                         : colourFromBgr(GreyText));
+    box->setPalette(palette);
+}
+
+void ChannelRows::showGroupTime(core::ChannelGroup group, const QString& text) {
+    QLabel* time = groupTimeLabel(group);
+    if (text == time->text() && time->isVisibleTo(time->parentWidget()) == !text.isEmpty()) {
+        return;
+    }
+    time->setText(text);
+    time->adjustSize();
+    time->move(time->parentWidget()->width() - GroupTimeRightMargin - time->width(), 0);
+    time->setVisible(!text.isEmpty());
 }
 
 void ChannelRows::switchOn(int channel) {

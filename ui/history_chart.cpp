@@ -30,6 +30,8 @@ constexpr double MarkerMinimumPixels = 3.0;
 constexpr int MarkerRingPixels = 8;
 // Room right of the time span beside the chart, inside the frame's border.
 constexpr int TimeSpanRightMargin = 8;
+// Room between the end of the record axis and the B box.
+constexpr int BoxGap = 2;
 // Share of the value range left free above and below a line.
 constexpr double LineMarginShare = 0.05;
 constexpr auto Separator = u" \u00b7 ";
@@ -108,7 +110,12 @@ HistoryChart::HistoryChart(const core::TelemetryStore& store, char decimalSepara
     m_plot->axisRect()->setRangeZoom(Qt::Horizontal);
     connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &HistoryChart::rangeChanged);
-    connect(m_plot, &QCustomPlot::mouseDoubleClick, this, [this] { showAll(); });
+    connect(m_plot, &QCustomPlot::mouseDoubleClick, this, [this] {
+        // The click that began the double-click chooses nothing.
+        m_clickTimer.stop();
+        m_pressed = false;
+        showAll();
+    });
     connect(m_plot, &QCustomPlot::mousePress, this, &HistoryChart::mousePressed);
     connect(m_plot, &QCustomPlot::mouseRelease, this, &HistoryChart::mouseReleased);
     connect(m_plot, &QCustomPlot::beforeReplot, this, &HistoryChart::fitMarkerWidth);
@@ -144,6 +151,11 @@ HistoryChart::HistoryChart(const core::TelemetryStore& store, char decimalSepara
     m_timeSpanLabel->hide();
 
     m_plot->installEventFilter(this);
+
+    // A click chooses its record once it is clear that no second click makes
+    // it a double-click.
+    m_clickTimer.setSingleShot(true);
+    connect(&m_clickTimer, &QTimer::timeout, this, [this] { emit recordChosen(m_clickedRow); });
 
     m_liveTimer.setSingleShot(true);
     // A coarse timer may fire up to 5 % early.
@@ -278,15 +290,20 @@ void HistoryChart::draw(int channel) {
         m_plot->replot(QCustomPlot::rpQueuedRefresh);
     }
     rangeChanged(m_plot->xAxis->range());
+    // Every row in view shows the marker too.
+    revealMarker();
     m_plot->replot();
 }
 
 void HistoryChart::redraw() {
     const QCPRange before = m_plot->xAxis->range();
     const bool allInView = before.lower <= 0.5 && before.upper >= std::max(rowCount(), 1) + 0.5;
+    const bool reveal = m_revealMarker;
     draw(m_channel);
     if (!allInView) {
+        m_revealMarker = reveal;
         m_plot->xAxis->setRange(before);
+        revealMarker();
         m_plot->replot();
     }
 }
@@ -338,20 +355,42 @@ void HistoryChart::setAxisTicks() {
     const int first = std::max(1, static_cast<int>(std::ceil(range.lower)));
     const int last = std::min(rows, static_cast<int>(std::floor(range.upper)));
     const int visible = std::max(0, last - first + 1);
+    const QFontMetrics metrics(m_plot->xAxis->tickLabelFont());
 
-    int spacing = ChartAxis::thinningStep(visible);
-    const bool slanted = spacing > 0;
+    const int step = ChartAxis::thinningStep(visible);
+    const bool slanted = step > 0;
     // Thinned labels stand closer than their width; slanted, they stay apart.
     m_plot->xAxis->setTickLabelRotation(slanted ? -45.0 : 0.0);
-    if (!slanted && visible > 0) {
-        // Enough rows between labels that neighbouring labels do not overlap.
-        const QFontMetrics metrics(m_plot->xAxis->tickLabelFont());
-        int widest = 1;
+    int widest = 1;
+    if (!slanted) {
         for (int row = first; row <= last; ++row) {
             widest = std::max(widest, metrics.horizontalAdvance(labelOf(row)) + LabelPadding);
         }
-        const double pixelsPerRow = m_plot->axisRect()->width() / std::max(range.size(), 1.0);
-        spacing = ChartAxis::labelSpacing(1, widest, std::max(pixelsPerRow, 1.0));
+    }
+
+    // The axis ends left of the B box, which lies over the chart's lower right
+    // corner: no label is drawn under it, an upright one being centred on its
+    // tick. The top keeps room for the top value label, which is centred on
+    // the axis's upper end and dropped when it would cross the chart's upper
+    // edge.
+    const int boxLeft = m_barModeBox->geometry().left() - m_plot->geometry().left();
+    const int right = m_plot->width() - boxLeft + BoxGap + (slanted ? 0 : widest / 2);
+    m_plot->axisRect()->setMinimumMargins(QMargins(0, metrics.height(), right, 0));
+    // The width the axis has once the new margins are laid out.
+    const QMargins now = m_plot->axisRect()->margins();
+    const int axisWidth = m_plot->axisRect()->width() + now.right() - std::max(now.right(), right);
+    const double pixelsPerRow = std::max(axisWidth, 1) / std::max(range.size(), 1.0);
+
+    // Enough rows between labels that neighbouring labels do not overlap:
+    // slanted ones are a label's height apart across their slant, and stay on
+    // rows the whole history's thinning labels.
+    int spacing = 1;
+    if (slanted) {
+        const double room = (metrics.height() + 1) * std::numbers::sqrt2;
+        spacing = ChartAxis::labelSpacing(step, room, pixelsPerRow);
+        spacing = (spacing + step - 1) / step * step;
+    } else if (visible > 0) {
+        spacing = ChartAxis::labelSpacing(1, widest, pixelsPerRow);
     }
 
     // Labels stay on the rows 1, 1 + n, 1 + 2n, … so that a pan moves them
@@ -367,16 +406,12 @@ void HistoryChart::setAxisTicks() {
 
     // A slanted label reaches left of its tick by its rotated size, and the
     // chart drops any label that would cross its left edge: the axis keeps
-    // room for the first row's label. The top keeps room for the top value
-    // label, which is centred on the axis's upper end and likewise dropped
-    // when it would cross the chart's upper edge.
-    const QFontMetrics metrics(m_plot->xAxis->tickLabelFont());
-    int room = 0;
+    // room for the first row's label.
     if (slanted && !ticks.isEmpty()) {
         const int extent = metrics.horizontalAdvance(ticks.first()) + metrics.height();
-        room = static_cast<int>(std::ceil(extent * std::numbers::sqrt2 / 2));
+        const int room = static_cast<int>(std::ceil(extent * std::numbers::sqrt2 / 2));
+        m_plot->axisRect()->setMinimumMargins(QMargins(room, metrics.height(), right, 0));
     }
-    m_plot->axisRect()->setMinimumMargins(QMargins(room, metrics.height(), 0, 0));
 }
 
 QMap<double, QString> HistoryChart::axisLabels() const {
@@ -394,9 +429,31 @@ double HistoryChart::rowValue(int row) const {
 }
 
 void HistoryChart::setMarker(int position) {
+    m_revealMarker = m_revealMarker || position != m_markerPosition;
     m_markerPosition = position;
     placeMarker();
-    m_markerLayer->replot();
+    if (revealMarker()) {
+        m_plot->replot();
+    } else {
+        m_markerLayer->replot();
+    }
+}
+
+bool HistoryChart::revealMarker() {
+    const int row = markedRow();
+    if (!m_revealMarker || row == 0) {
+        return false;
+    }
+    m_revealMarker = false;
+    const QCPRange range = m_plot->xAxis->range();
+    if (row - 0.5 >= range.lower && row + 0.5 <= range.upper) {
+        return false;
+    }
+    // The rows in view move along, as many as before, to end or start at the
+    // marked one.
+    const double lower = row + 0.5 > range.upper ? row + 0.5 - range.size() : row - 0.5;
+    m_plot->xAxis->setRange(lower, lower + range.size());
+    return true;
 }
 
 int HistoryChart::markedRow() const {
@@ -459,7 +516,7 @@ QString HistoryChart::timeSpanText() const {
 }
 
 void HistoryChart::mousePressed(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
+    m_pressed = event->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress;
     m_pressedAt = event->pos();
 }
 
@@ -472,7 +529,8 @@ void HistoryChart::mouseReleased(QMouseEvent* event) {
     }
     m_pressed = false;
     if (const int row = rowAt(event->pos()); row > 0) {
-        emit recordChosen(row);
+        m_clickedRow = row;
+        m_clickTimer.start(QApplication::doubleClickInterval());
     }
 }
 

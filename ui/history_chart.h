@@ -126,6 +126,9 @@ private:
     void rangeChanged(const QCPRange& range);
     void setAxisTicks();
     void placeMarker();
+    // Moves the rows in view to the marked row when it moved out of them
+    // since the last time; true when they moved.
+    bool revealMarker();
     void fitMarkerWidth();
     void mousePressed(QMouseEvent* event);
     void mouseReleased(QMouseEvent* event);
@@ -155,6 +158,9 @@ private:
     bool m_adjustingRange = false;
     QPoint m_pressedAt;
     bool m_pressed = false;
+    bool m_revealMarker = false;
+    QTimer m_clickTimer;
+    int m_clickedRow = 0;
     QTimer m_liveTimer;
     GroupSet m_groupsNotDrawn;
     int m_liveDrawings = 0;

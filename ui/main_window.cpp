@@ -14,6 +14,7 @@
 #include "session.h"
 #include "snapshot_command.h"
 #include "status_line.h"
+#include "tab_page.h"
 #include "telemetry_tabs.h"
 #include "twips.h"
 #include "widget_helpers.h"
@@ -60,7 +61,7 @@ MainWindow::MainWindow(const SettingsPlaces& places)
     setWindowIcon(applicationIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(windowFont());
     setAcceptDrops(true);
 
@@ -68,7 +69,7 @@ MainWindow::MainWindow(const SettingsPlaces& places)
     buildClientArea(places.programDirectory);
     connectCommands();
 
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The form's size is the least the window takes, and its size at start.
     adjustSize();
     centreOnScreen(this);
 }
@@ -117,7 +118,7 @@ void MainWindow::buildMenus() {
 void MainWindow::buildClientArea(const QString& programDirectory) {
     m_clientArea = new QWidget(this);
     m_clientArea->setObjectName(QStringLiteral("clientArea"));
-    m_clientArea->setFixedSize(twips(ClientWidth), twips(ClientHeight));
+    m_clientArea->setMinimumSize(twips(ClientWidth), twips(ClientHeight));
     QPalette background = m_clientArea->palette();
     background.setColor(QPalette::Window, colourFromBgr(WindowBackground));
     m_clientArea->setPalette(background);
@@ -126,7 +127,7 @@ void MainWindow::buildClientArea(const QString& programDirectory) {
     setCentralWidget(m_clientArea);
 
     m_tabs = new TelemetryTabs(m_clientArea, programDirectory);
-    placeTwips(m_tabs, 120, 120, 8895, 4935);
+    placeTwips(m_tabs, 120, 120, TabControlTwips.width(), TabControlTwips.height());
     m_session = new Session(m_tabs->readingView(), this);
     m_chart = new HistoryChart(m_session->store(), m_session->decimalSeparator(), m_clientArea);
     placeTwips(m_chart, 120, 5520, 8895, 3735);
@@ -146,6 +147,7 @@ void MainWindow::buildClientArea(const QString& programDirectory) {
     m_canvas->setObjectName(QStringLiteral("canvas"));
     m_canvas->hide();
     m_canvas->fit(m_clientArea->size());
+    shareExtraRoom();
 
     m_fileSelection = std::make_unique<FileSelection>(this, *m_session, readingView(),
                                                       *m_statusLine, m_openKissFileAction);
@@ -177,6 +179,31 @@ void MainWindow::placeBottomRow() {
     status.setRight(std::min(status.right(), counterRect.left() - gap - 1));
     m_statusLine->setGeometry(status);
     placeTwips(m_recordDisplay->scrollBar(), 8040, 9360, 975, 255);
+}
+
+// What a larger window gives each part: the tabs (with the hex dump) the
+// upper half of the extra height, the chart the lower; the extra width goes
+// to both and to the status line. The rest keeps its size and its distance
+// from the nearest edges; channel 31's row stays beyond the right edge.
+void MainWindow::shareExtraRoom() {
+    using Share = Room::Share;
+    m_roomLayout.add(m_tabs, {.width = Share::All, .height = Share::Upper});
+    m_roomLayout.add(m_recordDisplay->recordTimeLabel(), {.top = Share::Upper});
+    m_roomLayout.add(m_recordDisplay->countsLabel(), {.left = Share::All, .top = Share::Upper});
+    m_roomLayout.add(m_chart, {.top = Share::Upper, .width = Share::All, .height = Share::Lower});
+    m_roomLayout.add(m_snapshotButton, {.top = Share::All});
+    m_roomLayout.add(m_statusLine, {.top = Share::All, .width = Share::All});
+    for (QWidget* corner : {static_cast<QWidget*>(m_recordDisplay->recordCounter()),
+                            static_cast<QWidget*>(m_recordDisplay->scrollBar())}) {
+        m_roomLayout.add(corner, {.left = Share::All, .top = Share::All});
+    }
+    const ChannelRows& rows = m_tabs->channelRows();
+    constexpr int Hidden = core::ChannelCount - 1;
+    for (QWidget* unseen : {static_cast<QWidget*>(rows.selector(Hidden)),
+                            static_cast<QWidget*>(rows.valueBox(Hidden)),
+                            static_cast<QWidget*>(rows.unitLabel(Hidden))}) {
+        m_roomLayout.add(unseen, {.left = Share::All});
+    }
 }
 
 // Tab visits the widgets in reading order: the tabs and the page in front,
@@ -239,10 +266,13 @@ void MainWindow::connectCommands() {
     connect(m_receiveCommand.get(), &ReceiveCommand::started, m_recordDisplay,
             &RecordDisplay::startLive);
     connect(m_receiveCommand.get(), &ReceiveCommand::stopped, m_chart, &HistoryChart::drawPending);
+    connect(m_session, &Session::liveChanged, &reading, &ReadingView::setFollowsNewLines);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_clientArea && event->type() == QEvent::Resize) {
+        const QSize form(twips(ClientWidth), twips(ClientHeight));
+        m_roomLayout.give((m_clientArea->size() - form).expandedTo(QSize(0, 0)));
         m_canvas->fit(m_clientArea->size());
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the menus that start the commands, the client area's
 // parts laid out in the places of the original form, and the wiring between
-// them.
+// them. It opens at the form's size; a larger or maximised window gives its
+// extra room to the chart and the hex dump.
 //
 // The parts own their widgets: the tabs (channel rows, status indicators, and
 // the reading view with the hex dump), the record display (record time,
@@ -12,6 +13,7 @@
 #pragma once
 
 #include "live/reception.h"
+#include "room_layout.h"
 #include "startup_settings.h"
 
 #include <QMainWindow>
@@ -85,6 +87,7 @@ private:
     void buildMenus();
     void buildClientArea(const QString& programDirectory);
     void placeBottomRow();
+    void shareExtraRoom();
     void orderTabStops();
     void connectCommands();
 
@@ -99,6 +102,8 @@ private:
     QAction* m_infoAction = nullptr;
 
     QWidget* m_clientArea = nullptr;
+    // Hands a larger window's extra room to the chart and the hex dump.
+    RoomLayout m_roomLayout;
     TelemetryTabs* m_tabs = nullptr;
     Session* m_session = nullptr;
     HistoryChart* m_chart = nullptr;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTabWidget>
 
 namespace vantorel::ui {
@@ -39,10 +40,14 @@ ReadingView::ReadingView(QTabWidget* tabs, QLabel* timestampLabel, const QString
     m_hexDumpView->setObjectName(QStringLiteral("hexDumpView"));
     m_hexDumpView->setModel(m_hexDump);
     m_hexDumpView->setPlaceholderText(emptyStartHint(programDirectory));
-    page->placeTwips(m_hexDumpView, 120, 600, 8655, 3000);
+    page->placeTwips(m_hexDumpView, 120, 600, 8655, 3000,
+                     {.width = Room::Share::All, .height = Room::Share::All});
+    // "Lines: 244", its end where the form had the bare count, with room to
+    // the left for millions of lines.
     m_lineCountLabel =
         newLabel(page, QStringLiteral("lineCountLabel"), Qt::AlignRight | Qt::AlignTop);
-    page->placeTwips(m_lineCountLabel, 7920, 3720, 735, 255);
+    page->placeTwips(m_lineCountLabel, 5655, 3720, 3000, 255,
+                     {.left = Room::Share::All, .top = Room::Share::All});
     m_sinceEventPass.start();
 }
 
@@ -102,11 +107,18 @@ void ReadingView::fileFinished() {
 
 void ReadingView::showPending() {
     if (m_pendingLines) {
+        const QScrollBar* bar = m_hexDumpView->verticalScrollBar();
+        const bool atEnd = m_followsNewLines && bar->value() >= bar->maximum();
         m_hexDump->announceNewLines();
         if (m_hexDumpView->isVisible()) {
             m_hexDumpView->layoutNow();
         }
-        m_lineCountLabel->setText(QString::number(m_hexDump->lineCount()));
+        // Live, a user at the end keeps seeing the newest line; one who
+        // scrolled away stays where they are.
+        if (atEnd) {
+            m_hexDumpView->scrollToBottom();
+        }
+        m_lineCountLabel->setText(u"Lines: " + QString::number(m_hexDump->lineCount()));
         m_pendingLines = false;
     }
     if (m_pendingTimestamp) {

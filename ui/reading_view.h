@@ -12,7 +12,9 @@
 // frames does not pay for a million label updates.
 //
 // A live reception shows what it received the same way, once per turn of its
-// own (showPending); it never asks this view to run the event loop.
+// own (showPending); it never asks this view to run the event loop. The list
+// then follows its newest line while the user is at its end; its line count
+// reads "Lines: 244".
 #pragma once
 
 #include "core/channel_catalogue.h"
@@ -58,6 +60,9 @@ public:
     void showPending();
     // Ends a reading of files after the frame in hand (the window closes).
     void requestStop() { m_stopRequested = true; }
+    // While records come in live, the list follows its newest line as long as
+    // the user is at its end.
+    void setFollowsNewLines(bool follows) { m_followsNewLines = follows; }
 
     // ReaderListener
     void showTimestamp(std::string_view timestamp) override;
@@ -84,6 +89,7 @@ private:
     QLabel* m_timestampLabel;
 
     bool m_stopRequested = false;
+    bool m_followsNewLines = false;
     QElapsedTimer m_sinceEventPass;
     int m_framesSinceClock = 0;
     std::optional<std::string> m_pendingTimestamp;

@@ -23,7 +23,11 @@ ReceiveCommand::ReceiveCommand(Session& session, core::ReaderListener& shown,
     , m_widgets(widgets)
     , m_reception(session.store(), shown) {
     m_widgets.receiveCommand->setText(ReceiveText);
+    // A session that received nothing leaves no empty file behind.
+    m_reception.setDiscardsEmptyRecording(true);
     connect(&m_reception, &live::Reception::stateChanged, this, &ReceiveCommand::showState);
+    // The frame count moves with the records it counts, not a second later.
+    connect(&m_reception, &live::Reception::framesProcessed, this, &ReceiveCommand::showState);
     connect(&m_reception, &live::Reception::recordingFailed, this,
             &ReceiveCommand::recordingFailed);
     connect(&m_reception, &live::Reception::notice, this, [this](const QString& text) {
@@ -90,7 +94,8 @@ void ReceiveCommand::stop() {
 
 // "<recording>: connected since 04:10:00 UTC, 12 frames; EPS: more than 10000
 // records…", in the failure colour while the connection is down or the
-// recording failed; the tooltip has the state in full.
+// recording failed; the tooltip has the state in full. Once the reception has
+// ended: "<recording> has been recorded", or that nothing was.
 void ReceiveCommand::showState() {
     const QString path = m_reception.recordingPath();
     if (path.isEmpty()) {
@@ -98,6 +103,12 @@ void ReceiveCommand::showState() {
     }
     const live::ConnectionState& state = m_reception.state();
     const bool running = m_reception.isRunning();
+    if (!running && m_reception.recordingDiscarded()) {
+        m_widgets.statusLine->showResult(state.source,
+                                         QStringLiteral(": nothing received; no recording kept"),
+                                         StatusLine::Outcome::Success);
+        return;
+    }
     const auto verdict = [&](const QString& connection) -> QString {
         QStringList parts;
         if (!m_recordingError.isEmpty()) {
@@ -114,11 +125,15 @@ void ReceiveCommand::showState() {
                                : u" has been recorded; " + parts.join(QStringLiteral("; "));
     };
     const bool down = running && state.phase == live::ConnectionState::Phase::Waiting;
-    m_widgets.statusLine->showResult(path, verdict(live::describeConnectionBriefly(state)),
-                                     down || !m_recordingError.isEmpty()
-                                         ? StatusLine::Outcome::Failure
-                                         : StatusLine::Outcome::Success);
-    m_widgets.statusLine->setToolTip(path + verdict(live::describeConnection(state)));
+    const auto outcome = down || !m_recordingError.isEmpty() ? StatusLine::Outcome::Failure
+                                                             : StatusLine::Outcome::Success;
+    const QString brief = verdict(live::describeConnectionBriefly(state));
+    if (running) {
+        m_widgets.statusLine->showState(path, brief, outcome,
+                                        path + verdict(live::describeConnection(state)));
+    } else {
+        m_widgets.statusLine->showResult(path, brief, outcome);
+    }
 }
 
 void ReceiveCommand::recordingFailed(const QString& errorString) {

@@ -2,6 +2,7 @@
 #include "record_display.h"
 
 #include "channel_rows.h"
+#include "core/utc_time.h"
 #include "history_chart.h"
 #include "latin1.h"
 #include "session.h"
@@ -13,8 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
+#include <chrono>
 
 namespace vantorel::ui {
 
@@ -27,8 +30,27 @@ constexpr int FirstShownChannel = 6;
 // its track still moves one.
 constexpr int RecordPageStep = 10;
 
+// What shows for a record that a live session does not have.
+constexpr auto NoRecord = u"\u2014";
+
 QString positionText(int position, const core::TelemetryStore& store, core::ChannelGroup group) {
     return QString::number(position) + u'/' + latin1(store.countText(group));
+}
+
+QString groupText(core::ChannelGroup group) {
+    return latin1(core::ChannelCatalogue::groupName(group));
+}
+
+// "10:20:02 UTC, 4 s ago"; a timestamp that is no station time as it came.
+QString recordTimeText(std::string_view timestamp) {
+    if (timestamp.empty()) {
+        return QString::fromUtf16(NoRecord);
+    }
+    if (const auto time = core::parseUtcTimestamp(timestamp)) {
+        return QString::fromStdString(
+            core::utcTimeAndAgeText(*time, std::chrono::system_clock::now()));
+    }
+    return latin1(timestamp);
 }
 
 } // namespace
@@ -58,29 +80,43 @@ RecordDisplay::RecordDisplay(Session& session, ChannelRows& rows, HistoryChart& 
     connect(m_scrollBar, &QScrollBar::valueChanged, this, &RecordDisplay::showRecord);
     connect(&m_rows, &ChannelRows::channelChosen, this, &RecordDisplay::selectChannel);
     connect(&m_chart, &HistoryChart::recordChosen, m_scrollBar, &QScrollBar::setValue);
+    m_ageTimer.setInterval(std::chrono::seconds(1));
+    connect(&m_ageTimer, &QTimer::timeout, this, &RecordDisplay::showGroupTimes);
 }
 
 RecordDisplay::~RecordDisplay() = default;
 
 void RecordDisplay::selectChannel(int channel) {
+    select(channel, Start::AtTheRecordInView);
+}
+
+void RecordDisplay::select(int channel, Start start) {
     m_anySelection = true;
-    m_session.setSelectedChannel(channel);
-    const core::TelemetryStore& store = m_session.store();
     const core::ChannelGroup group = core::ChannelCatalogue::groupOf(channel);
-
-    // A change of position shows the record at once; a selection at position 1
-    // shows it too, so the record time never keeps the time of another group's record.
-    if (m_scrollBar->value() != 1) {
-        m_scrollBar->setValue(1);
-    } else {
-        showRecord();
+    const int count = m_session.store().count(group);
+    const int position = m_scrollBar->value();
+    int target = 1;
+    if (start == Start::AtTheRecordInView && isFollowing()) {
+        target = std::max(1, count);
+    } else if (start == Start::AtTheRecordInView && position >= 1 && position <= count) {
+        target = position;
     }
-    // The scroll bar would lower its minimum to follow a maximum of 0.
-    m_scrollBar->setMaximum(std::max(1, store.count(group)));
-
-    m_recordCounter->setText(positionText(m_scrollBar->value(), store, group));
+    m_session.setSelectedChannel(channel);
+    {
+        // The range and the position change together, so the record shows
+        // once, for the new channel.
+        const QSignalBlocker blocker(m_scrollBar);
+        // The scroll bar would lower its minimum to follow a maximum of 0.
+        m_scrollBar->setMaximum(std::max(1, count));
+        m_scrollBar->setValue(target);
+    }
     m_rows.highlight(channel);
     m_chart.draw(channel);
+    showRecord();
+}
+
+bool RecordDisplay::isFollowing() const {
+    return m_session.isLive() && m_scrollBar->value() >= m_scrollBar->maximum();
 }
 
 void RecordDisplay::showRecord() {
@@ -95,27 +131,69 @@ void RecordDisplay::showRecord() {
     if (position < 0 || position > core::TelemetryStore::Capacity) {
         return;
     }
-    m_recordTime->setText(latin1(store.record(selectedGroup, position).timestamp.view()));
+    const bool live = m_session.isLive();
+    const bool following = isFollowing();
+    for (int g = 0; g < core::GroupCount; ++g) {
+        const int count = store.count(static_cast<core::ChannelGroup>(g));
+        // A live session shows none of an earlier reading's records.
+        m_shownRecords[static_cast<std::size_t>(g)] =
+            live && count == 0 ? 0 : (following ? count : position);
+    }
+    const auto shown = [&](core::ChannelGroup group) {
+        return m_shownRecords[static_cast<std::size_t>(group)];
+    };
+    m_recordTime->setText(
+        shown(selectedGroup) == 0
+            ? QString()
+            : latin1(store.record(selectedGroup, shown(selectedGroup)).timestamp.view()));
     for (int i = 0; i < core::ChannelCount; ++i) {
         const core::ChannelGroup group = core::ChannelCatalogue::groupOf(i);
-        const double value = store.record(group, position).values[static_cast<std::size_t>(i)];
-        m_rows.valueBox(i)->setText(valueText(i, value, m_session.decimalSeparator()));
+        const int record = shown(group);
+        if (record == 0) {
+            m_rows.showValue(i, QString::fromUtf16(NoRecord));
+            continue;
+        }
+        const double value = store.record(group, record).values[static_cast<std::size_t>(i)];
+        const QString absence = record > store.count(group)
+                                    ? u"no " + groupText(group) + u" record " +
+                                          QString::number(record) + u" in this reading"
+                                    : QString();
+        m_rows.showValue(i, valueText(i, value, m_session.decimalSeparator()), absence);
+    }
+    showGroupTimes();
+}
+
+// The time and age of each group's record shown, in a live session only: a
+// file's records are as old as the file.
+void RecordDisplay::showGroupTimes() {
+    const bool live = m_session.isLive();
+    if (live != m_ageTimer.isActive()) {
+        live ? m_ageTimer.start() : m_ageTimer.stop();
+    }
+    const core::TelemetryStore& store = m_session.store();
+    for (int g = 0; g < core::GroupCount; ++g) {
+        const auto group = static_cast<core::ChannelGroup>(g);
+        const int record = m_shownRecords[static_cast<std::size_t>(g)];
+        QString text;
+        if (live) {
+            text = record == 0 || record > store.count(group)
+                       ? QString::fromUtf16(NoRecord)
+                       : recordTimeText(store.record(group, record).timestamp.view());
+        }
+        m_rows.showGroupTime(group, text);
     }
 }
 
-void RecordDisplay::selectAndSwitchOn(int channel) {
-    m_rows.switchOn(channel);
-    selectChannel(channel);
-}
-
 void RecordDisplay::showFileEnd() {
-    selectAndSwitchOn(FirstShownChannel);
-    showRecord();
+    m_rows.switchOn(FirstShownChannel);
+    select(FirstShownChannel, Start::AtRecord1);
 }
 
 void RecordDisplay::startLive() {
     m_counts->setText(latin1(m_session.store().countsText()));
-    selectAndSwitchOn(m_anySelection ? m_session.selectedChannel() : FirstShownChannel);
+    const int channel = m_anySelection ? m_session.selectedChannel() : FirstShownChannel;
+    m_rows.switchOn(channel);
+    select(channel, Start::AtRecord1);
 }
 
 void RecordDisplay::storeChanged(const GroupSet& newRecords) {
@@ -124,14 +202,17 @@ void RecordDisplay::storeChanged(const GroupSet& newRecords) {
         return;
     }
     m_chart.recordsAdded(newRecords);
-    const bool atLast = m_scrollBar->value() >= m_scrollBar->maximum();
+    // A user at the last record is taken to the newest one; anywhere else the
+    // position stays, and the display shows what its record now holds.
+    const bool following = isFollowing();
     const int last = std::max(
         1, m_session.store().count(core::ChannelCatalogue::groupOf(m_session.selectedChannel())));
-    m_scrollBar->setMaximum(last);
-    if (atLast && m_scrollBar->value() != last) {
-        // Shows the record through the scroll bar's own signal.
-        m_scrollBar->setValue(last);
-        return;
+    {
+        const QSignalBlocker blocker(m_scrollBar);
+        m_scrollBar->setMaximum(last);
+        if (following) {
+            m_scrollBar->setValue(last);
+        }
     }
     showRecord();
 }

@@ -4,16 +4,27 @@
 //
 // The selected channel decides which group's table the record scroll bar runs
 // over, whose record time the record time label shows and which value box is
-// highlighted. The scroll bar's position p is a slot number applied to all
-// three tables at once: the 32 boxes show slot p of their own group's table,
-// whether or not that group has p records (a slot above the count shows what
-// an earlier reading left there, or zeros). The record counter shows p and the
+// highlighted. The scroll bar's position p is a record number applied to all
+// three tables at once: the 32 boxes show record p of their own group's table,
+// whether or not that group has p records. A box whose record lies beyond its
+// group's count of this reading keeps the text of what its slot holds (what
+// an earlier reading left there, or zeros), in grey, with the tooltip "no
+// Radio record 67 in this reading". The record counter shows p and the
 // selected group's count, as 12/57; the counts label the decoder's counts.
+//
+// In a live session, while the scroll bar is at the last record, each group
+// follows its own newest record instead, and the three small times in the
+// group frames say when it was recorded and how long ago ("10:20:02 UTC, 4 s
+// ago"). A group without a record in this session shows "—". Stepping back
+// shows record p of each table again, and End returns to following.
 #pragma once
 
 #include "reading_view.h"
 
 #include <QObject>
+#include <QTimer>
+
+#include <array>
 
 class QLabel;
 class QScrollBar;
@@ -38,10 +49,12 @@ public:
     QLabel* recordCounter() const { return m_recordCounter; }
     QScrollBar* scrollBar() const { return m_scrollBar; }
 
-    // Selects the channel: position 1, the scroll range of its group, the
-    // record counter, the highlighted box, the record display and the chart of
-    // the channel. A group without records keeps the range 1..1 while the
-    // counter shows its count (1/0).
+    // Selects the channel: the scroll range of its group, the record counter,
+    // the highlighted box, the record display and the chart of the channel.
+    // The record the user was on stays when the channel's group has it (and
+    // a live display following the newest records goes on following);
+    // otherwise the display starts at record 1. A group without records keeps
+    // the range 1..1 while the counter shows its count (1/0).
     void selectChannel(int channel);
     // Shows slot p of every table, p being the scroll bar's position.
     void showRecord();
@@ -61,7 +74,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void selectAndSwitchOn(int channel);
+    enum class Start { AtTheRecordInView, AtRecord1 };
+    void select(int channel, Start start);
+    bool isFollowing() const;
+    void showGroupTimes();
 
     Session& m_session;
     ChannelRows& m_rows;
@@ -70,6 +86,10 @@ private:
     QLabel* m_counts;
     QLabel* m_recordCounter;
     QScrollBar* m_scrollBar;
+    // The record of each group the boxes show, 0 for none.
+    std::array<int, core::GroupCount> m_shownRecords{};
+    // The ages of the group times move on while nothing new comes.
+    QTimer m_ageTimer;
     bool m_anySelection = false;
 };
 

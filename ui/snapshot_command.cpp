@@ -53,7 +53,7 @@ void SnapshotCommand::saveSnapshot() {
         // The pictures folder is the user's own: a fresh account may not have it yet.
         QDir().mkpath(m_settings.imageDirectory);
     }
-    const QString bmpPath = exports::snapshotPath(m_settings.imageDirectory, m_today());
+    const QString bmpPath = exports::freeSnapshotPath(m_settings.imageDirectory, m_today());
     const auto saved = exports::saveSnapshotBitmap(canvas, bmpPath);
     if (!saved.ok) {
         fail(bmpPath, u" could not be saved: "_s + saved.errorString);

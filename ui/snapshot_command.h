@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The snapshot button: the client area as a BMP in the image directory, then
-// converted to a PNG by nconvert.
+// converted to a PNG by nconvert. A later snapshot of the same day takes a
+// name of its own ("vtrl_05032015-2.bmp"), so an earlier one is never lost.
 //
 // Status line: "<bmp> saved" once the BMP is written; "<png> converted and
 // saved" only after the converter has exited with 0 and the PNG exists (the

@@ -3,8 +3,10 @@
 
 #include "window_style.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -16,6 +18,14 @@ namespace {
 // the start and end of a path still show.
 constexpr int SubjectShareDivisor = 3;
 
+constexpr std::chrono::seconds DefaultHoldTime{5};
+
+// Where the reason of a verdict starts: after its last ": ".
+constexpr auto ReasonSeparator = u": ";
+// A reason shows at least this many of its last characters after the rest of
+// the verdict, or the verdict gives up its middle instead.
+constexpr qsizetype ShortestEnd = 8;
+
 } // namespace
 
 StatusLine::StatusLine(QWidget* parent)
@@ -25,6 +35,14 @@ StatusLine::StatusLine(QWidget* parent)
     setWordWrap(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColour(this, successColour());
+    m_hold.setSingleShot(true);
+    m_hold.setInterval(DefaultHoldTime);
+    connect(&m_hold, &QTimer::timeout, this, [this] {
+        if (m_waitingState) {
+            display(*m_waitingState);
+            m_waitingState.reset();
+        }
+    });
 }
 
 StatusLine::~StatusLine() = default;
@@ -37,23 +55,53 @@ QColor StatusLine::failureColour() {
     return colourFromBgr(FailureText);
 }
 
+std::chrono::milliseconds StatusLine::holdTime() const {
+    return m_hold.intervalAsDuration();
+}
+
+void StatusLine::setHoldTime(std::chrono::milliseconds time) {
+    m_hold.setInterval(time);
+}
+
 void StatusLine::showResult(const QString& subject, const QString& verdict, Outcome outcome) {
-    m_subject = subject;
-    m_verdict = verdict;
-    if (outcome != m_outcome) {
-        m_outcome = outcome;
-        setTextColour(this, outcome == Outcome::Failure ? failureColour() : successColour());
-    }
-    setToolTip(fullText());
-    refit();
+    display({subject, verdict, outcome, subject + verdict});
+    m_hold.start();
 }
 
 void StatusLine::showMessage(const QString& text, Outcome outcome) {
     showResult({}, text, outcome);
 }
 
+void StatusLine::showState(const QString& subject, const QString& verdict, Outcome outcome,
+                           const QString& toolTip) {
+    const Message state{subject, verdict, outcome, toolTip};
+    if (m_hold.isActive()) {
+        m_waitingState = state;
+        return;
+    }
+    display(state);
+}
+
 void StatusLine::clear() {
-    showResult({}, {}, Outcome::Success);
+    m_hold.stop();
+    m_waitingState.reset();
+    display({});
+}
+
+void StatusLine::display(const Message& message) {
+    if (message.outcome != m_shown.outcome) {
+        setTextColour(this,
+                      message.outcome == Outcome::Failure ? failureColour() : successColour());
+    }
+    // A tooltip on screen was taken from the line as it stood; it shows the
+    // line as it stands now instead.
+    const bool toolTipShown = QToolTip::isVisible() && QToolTip::text() == toolTip();
+    m_shown = message;
+    setToolTip(m_shown.toolTip);
+    if (toolTipShown) {
+        QToolTip::showText(QCursor::pos(), m_shown.toolTip, this);
+    }
+    refit();
 }
 
 void StatusLine::resizeEvent(QResizeEvent* event) {
@@ -70,19 +118,59 @@ void StatusLine::changeEvent(QEvent* event) {
 
 void StatusLine::refit() {
     const QFontMetrics metrics = fontMetrics();
-    const int room = contentsRect().width() - 2 * margin() - indent();
+    // An indent of -1 is the label's own choice, which is none for plain text.
+    const int room = contentsRect().width() - 2 * margin() - std::max(0, indent());
     const QString full = fullText();
     if (metrics.horizontalAdvance(full) <= room) {
         QLabel::setText(full);
         return;
     }
-    const int verdictWidth = metrics.horizontalAdvance(m_verdict);
-    const int subjectRoom = std::max(room - verdictWidth, room / SubjectShareDivisor);
-    const QString subject = m_subject.isEmpty()
+    const QString& verdict = m_shown.verdict;
+    const int verdictWidth = metrics.horizontalAdvance(verdict);
+    const int subjectRoom =
+        std::max(room - verdictWidth, (room + SubjectShareDivisor - 1) / SubjectShareDivisor);
+    const QString subject = m_shown.subject.isEmpty()
                                 ? QString()
-                                : metrics.elidedText(m_subject, Qt::ElideMiddle, subjectRoom);
-    const int verdictRoom = room - metrics.horizontalAdvance(subject);
-    QLabel::setText(subject + metrics.elidedText(m_verdict, Qt::ElideRight, verdictRoom));
+                                : metrics.elidedText(m_shown.subject, Qt::ElideMiddle, subjectRoom);
+    // Pieces measured apart may come out a pixel wider together.
+    QString shown;
+    for (int slack = 0; slack < room; slack += 2) {
+        shown = subject + fitVerdict(verdict, room - slack - metrics.horizontalAdvance(subject));
+        if (metrics.horizontalAdvance(shown) <= room) {
+            break;
+        }
+    }
+    QLabel::setText(shown);
+}
+
+QString StatusLine::fitVerdict(const QString& verdict, int room) const {
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.horizontalAdvance(verdict) <= room) {
+        return verdict;
+    }
+    // "lost at 04:12:30 UTC, retrying in 4 s: …server running?)": what
+    // happened and what happens next stay whole, and the reason keeps its end.
+    const QString ellipsis(QChar(0x2026));
+    const qsizetype reason = verdict.lastIndexOf(ReasonSeparator);
+    if (reason >= 0) {
+        const QString head = verdict.left(reason + 2);
+        const int rest = room - metrics.horizontalAdvance(head);
+        const QString tail = verdict.mid(reason + 2);
+        if (rest >= metrics.horizontalAdvance(ellipsis + tail.right(ShortestEnd))) {
+            return head + metrics.elidedText(tail, Qt::ElideLeft, rest);
+        }
+    }
+    // Too narrow for that: the start of the verdict and, in a third of the
+    // room, its end.
+    const int endRoom = room / 3;
+    QString end = verdict.right(1);
+    while (end.size() < verdict.size() &&
+           metrics.horizontalAdvance(verdict.right(end.size() + 1)) <= endRoom) {
+        end = verdict.right(end.size() + 1);
+    }
+    return metrics.elidedText(verdict.left(verdict.size() - end.size()), Qt::ElideRight,
+                              room - metrics.horizontalAdvance(end)) +
+           end;
 }
 
 } // namespace vantorel::ui

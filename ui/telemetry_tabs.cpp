@@ -23,7 +23,7 @@ TelemetryTabs::TelemetryTabs(QWidget* clientArea, const QString& programDirector
     QLabel* timestamp =
         newLabel(telemetry, QStringLiteral("timestampLabel"), Qt::AlignLeft | Qt::AlignTop);
     setBold(timestamp);
-    telemetry->placeTwips(timestamp, 5280, 5640, 3375, 255);
+    telemetry->placeTwips(timestamp, 5280, 5640, 3375, 255, {.top = Room::Share::All});
 
     buildStatusPage(new TabPage(this, QStringLiteral("Status")));
     m_readingView = new ReadingView(this, timestamp, programDirectory);

@@ -190,7 +190,8 @@ void TestExportCommands::failedWriteKeepsEarlierFile() {
     }
     QVERIFY2(window->statusLine().fullText().startsWith(output + u" could not be written: "_s),
              qPrintable(window->statusLine().fullText()));
-    QVERIFY(window->statusLine().fullText().size() > QString(output + u" could not be written: "_s).size());
+    QVERIFY(window->statusLine().fullText().size() >
+            QString(output + u" could not be written: "_s).size());
     QCOMPARE(testsupport::readFile(output), earlier);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary file left
     QCOMPARE(window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Failure);

@@ -6,6 +6,7 @@
 #include "ui/custom_plot.h"
 #include "ui/history_chart.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -43,6 +44,10 @@ private slots:
     void zoomedLabelsAreThinnedForTheRowsInView();
     void markerFollowsTheRecord();
     void clickChoosesTheRecord();
+    void doubleClickChoosesNoRecord();
+    void zoomedChartKeepsTheMarkerInView();
+    void labelsNeverOverlap_data();
+    void labelsNeverOverlap();
 
 private:
     // count EPS records; record r is stamped timestampOf(r) and has channel 0 = r + 0.125.
@@ -104,10 +109,15 @@ void TestHistoryChart::drawnRows() {
     QCOMPARE(m_chart->rowCount(), rows);
     QVERIFY(!m_chart->isAutomaticSpacing());
     QCOMPARE(m_chart->labelStep(), step);
+    // Every n-th row, or every k n-th where n rows are too narrow for a label:
+    // the labels stand on rows the whole history's spacing labels.
     const QMap<double, QString> labels = m_chart->axisLabels();
-    QCOMPARE(labels.size(), (rows - 1) / step + 1);
+    QVERIFY(labels.size() >= 2);
+    const int spacing = int(labels.keys()[1] - labels.keys()[0]);
+    QCOMPARE(spacing % step, 0);
+    QCOMPARE(labels.size(), (rows - 1) / spacing + 1);
     int expectedRow = 1;
-    for (auto it = labels.cbegin(); it != labels.cend(); ++it, expectedRow += step) {
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it, expectedRow += spacing) {
         QCOMPARE(it.key(), double(expectedRow));
         QCOMPARE(it.value(),
                  QString::fromStdString(testsupport::timestampOf(expectedRow).substr(11, 8)));
@@ -287,7 +297,7 @@ void TestHistoryChart::wheelZoomsRecordAxisAndDoubleClickRestores() {
     // the whole history.
     wheel(2500, 200);
     QVERIFY(m_chart->visibleUpper() - m_chart->visibleLower() >= HistoryChart::MinimumVisibleRows);
-    wheel(2500, -400);
+    wheel((m_chart->visibleLower() + m_chart->visibleUpper()) / 2, -400);
     QCOMPARE(m_chart->visibleLower(), 0.5);
     QCOMPARE(m_chart->visibleUpper(), 10000.5);
 
@@ -333,7 +343,12 @@ void TestHistoryChart::dragPansWithinTheRows() {
 void TestHistoryChart::zoomedLabelsAreThinnedForTheRowsInView() {
     fillEps(3000);
     m_chart->draw(0);
-    QCOMPARE(m_chart->axisLabels().size(), (3000 - 1) / 100 + 1);
+    // Every 100th row, or every k 100th where 100 rows are too narrow.
+    const QList<double> whole = m_chart->axisLabels().keys();
+    QVERIFY(whole.size() >= 2);
+    const int wholeSpacing = int(whole[1] - whole[0]);
+    QCOMPARE(wholeSpacing % 100, 0);
+    QCOMPARE(whole.size(), (3000 - 1) / wholeSpacing + 1);
 
     wheel(1500, 12);
     const int first = static_cast<int>(std::ceil(m_chart->visibleLower()));
@@ -342,7 +357,7 @@ void TestHistoryChart::zoomedLabelsAreThinnedForTheRowsInView() {
     QVERIFY(labels.size() >= 2);
     const int expected = ChartAxis::thinningStep(last - first + 1);
     if (expected > 0) {
-        QCOMPARE(int(labels.keys()[1] - labels.keys()[0]), expected);
+        QCOMPARE(int(labels.keys()[1] - labels.keys()[0]) % expected, 0);
     }
     // Only rows in view, each with its own label, on the rows 1 + k n.
     const int step = int(labels.keys()[1] - labels.keys()[0]);
@@ -393,12 +408,124 @@ void TestHistoryChart::clickChoosesTheRecord() {
     m_chart->draw(0);
     QSignalSpy chosen(m_chart, &HistoryChart::recordChosen);
     QTest::mouseClick(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(57));
-    QCOMPARE(chosen.size(), 1);
+    QTRY_COMPARE(chosen.size(), 1);
     QCOMPARE(chosen.first().first().toInt(), 57);
 
     // Outside the rows nothing is chosen.
     QTest::mouseClick(m_plot, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
     QCOMPARE(chosen.size(), 1);
+}
+
+// A double-click shows the whole history and nothing else: the click it
+// starts with chooses no record.
+void TestHistoryChart::doubleClickChoosesNoRecord() {
+    fillEps(200);
+    m_chart->draw(0);
+    wheel(100, 5);
+    QVERIFY(m_chart->visibleUpper() - m_chart->visibleLower() < 150);
+    QSignalSpy chosen(m_chart, &HistoryChart::recordChosen);
+    // As the system delivers a double-click: a click, then the second press
+    // as a double-click, and its release.
+    QTest::mouseClick(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(90));
+    QTest::mouseDClick(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(90));
+    QTest::mouseRelease(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(90));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QCOMPARE(chosen.size(), 0);
+    QCOMPARE(m_chart->visibleLower(), 0.5);
+    QCOMPARE(m_chart->visibleUpper(), 200.5);
+}
+
+// Zoomed in, a marker moved out of view takes the view with it, and so does
+// one on a record that comes in later; a view the user panned away from the
+// marker stays where it was put.
+void TestHistoryChart::zoomedChartKeepsTheMarkerInView() {
+    fillEps(1000);
+    m_chart->draw(0);
+    wheel(300, 10);
+    const double size = m_chart->visibleUpper() - m_chart->visibleLower();
+    QVERIFY(size < 500);
+    QVERIFY(m_chart->visibleUpper() < 1000);
+
+    m_chart->setMarker(1000);
+    QVERIFY2(
+        m_chart->visibleLower() < 1000 && m_chart->visibleUpper() > 1000,
+        qPrintable(
+            QStringLiteral("%1..%2").arg(m_chart->visibleLower()).arg(m_chart->visibleUpper())));
+    QCOMPARE(m_chart->visibleUpper() - m_chart->visibleLower(), size);
+
+    // A record not drawn yet: the view follows once it is.
+    for (int r = 1001; r <= 1010; ++r) {
+        vantorel::core::TelemetryRecord* record = m_store->appendRecord(ChannelGroup::Eps);
+        record->timestamp = TimestampText(testsupport::timestampOf(r));
+        record->values[0] = r + 0.125;
+    }
+    m_chart->setMarker(1010);
+    m_chart->redraw();
+    QVERIFY(m_chart->visibleLower() < 1010 && m_chart->visibleUpper() > 1010);
+    QCOMPARE(m_chart->visibleUpper() - m_chart->visibleLower(), size);
+
+    // Panned away by the user, the view stays through a redraw.
+    m_plot->xAxis->setRange(100, 100 + size);
+    m_chart->redraw();
+    QCOMPARE(m_chart->visibleLower(), 100.0);
+}
+
+void TestHistoryChart::labelsNeverOverlap_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("zoomSteps");
+    QTest::addColumn<bool>("barMode");
+    for (const int rows : {12, 31, 45, 200, 10000}) {
+        for (const int zoom : {0, 3, 8}) {
+            for (const bool bars : {true, false}) {
+                QTest::addRow("%d rows, zoom %d, %s", rows, zoom, bars ? "bars" : "line")
+                    << rows << zoom << bars;
+            }
+        }
+    }
+}
+
+// Neighbouring labels keep apart, upright or slanted, and none lies under the
+// B box at the chart's lower right corner.
+void TestHistoryChart::labelsNeverOverlap() {
+    QFETCH(int, rows);
+    QFETCH(int, zoomSteps);
+    QFETCH(bool, barMode);
+    fillEps(rows);
+    m_check->setChecked(barMode);
+    m_chart->draw(0);
+    if (zoomSteps > 0) {
+        wheel(rows * 0.9, zoomSteps);
+    }
+    m_plot->replot();
+
+    const QMap<double, QString> labels = m_chart->axisLabels();
+    QVERIFY(!labels.isEmpty());
+    const QFontMetrics metrics(m_plot->xAxis->tickLabelFont());
+    const bool slanted = m_plot->xAxis->tickLabelRotation() != 0.0;
+    const QRect box = m_check->geometry().translated(-m_plot->pos());
+    const int band = m_plot->axisRect()->bottom();
+    double previous = -1e9;
+    int previousWidth = 0;
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+        const double x = m_plot->xAxis->coordToPixel(it.key());
+        const int width = metrics.horizontalAdvance(it.value());
+        if (previous > -1e9) {
+            const double apart = x - previous;
+            QVERIFY2(slanted ? apart * std::sqrt(0.5) >= metrics.height()
+                             : apart >= (width + previousWidth) / 2.0,
+                     qPrintable(QStringLiteral("%1 and %2 px apart").arg(it.value()).arg(apart)));
+        }
+        previous = x;
+        previousWidth = width;
+        // The label's extent: centred on its tick upright, reaching left of
+        // it when slanted.
+        const double reach = (width + metrics.height()) * std::sqrt(0.5);
+        const QRectF extent = slanted
+                                  ? QRectF(x - reach, band, reach + 2, m_plot->height() - band)
+                                  : QRectF(x - width / 2.0, band, width, m_plot->height() - band);
+        QVERIFY2(!extent.intersects(box), qPrintable(it.value()));
+    }
 }
 
 QTEST_MAIN(TestHistoryChart)

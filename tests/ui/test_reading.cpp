@@ -126,7 +126,8 @@ void TestReading::handlersBetweenFramesSeeConsistentState() {
     readWithHandler([&](int pass) {
         const vantorel::core::TelemetryStore& store = m_window->session().store();
         const int lines = m_window->readingView().hexDump().lineCount();
-        if (lineCountLabel->text() != QString::number(lines) || list->rowCount() != lines) {
+        if (lineCountLabel->text() != u"Lines: " + QString::number(lines) ||
+            list->rowCount() != lines) {
             faults << QStringLiteral("hex dump %1, lineCountLabel %2, list %3")
                           .arg(lines)
                           .arg(lineCountLabel->text())
