@@ -9,8 +9,8 @@
 // runs on the thread the source lives on, through its event loop.
 #pragma once
 
-#include "live/connection_state.h"
-#include "live/reconnect_policy.h"
+#include "connection_state.h"
+#include "reconnect_policy.h"
 
 #include <QByteArray>
 #include <QObject>

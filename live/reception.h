@@ -25,12 +25,12 @@
 // while connected, once a second, so that "with N frames" stays current.
 #pragma once
 
+#include "connection_state.h"
 #include "core/channel_catalogue.h"
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
 #include "export/kiss_recording.h"
-#include "live/connection_state.h"
-#include "live/tnc_endpoint.h"
+#include "tnc_endpoint.h"
 
 #include <QByteArray>
 #include <QObject>

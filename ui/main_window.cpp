@@ -36,7 +36,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <vector>
 
 namespace vantorel::ui {
 
@@ -126,28 +125,44 @@ void MainWindow::buildClientArea(const QString& programDirectory) {
     m_clientArea->installEventFilter(this);
     setCentralWidget(m_clientArea);
 
+    // What a larger window gives each part: the tabs (with the hex dump) the
+    // upper half of the extra height, the chart the lower; the extra width
+    // goes to both and to the status line. The rest keeps its size and its
+    // distance from the nearest edges.
+    using Share = Room::Share;
     m_tabs = new TelemetryTabs(m_clientArea, programDirectory);
-    placeTwips(m_tabs, 120, 120, TabControlTwips.width(), TabControlTwips.height());
+    m_roomLayout.place(m_tabs, twipsRect(QRect(QPoint(120, 120), TabControlTwips)),
+                       {.width = Share::All, .height = Share::Upper});
     m_session = new Session(m_tabs->readingView(), this);
     m_chart = new HistoryChart(m_session->store(), m_session->decimalSeparator(), m_clientArea);
-    placeTwips(m_chart, 120, 5520, 8895, 3735);
+    m_roomLayout.place(m_chart, twipsRect(120, 5520, 8895, 3735),
+                       {.top = Share::Upper, .width = Share::All, .height = Share::Lower});
     m_recordDisplay = new RecordDisplay(*m_session, m_tabs->channelRows(), *m_chart, m_clientArea);
-    placeTwips(m_recordDisplay->recordTimeLabel(), 120, 5160, 5535, 255);
-    placeTwips(m_recordDisplay->countsLabel(), 5760, 5160, 3255, 255);
+    m_roomLayout.place(m_recordDisplay->recordTimeLabel(), twipsRect(120, 5160, 5535, 255),
+                       {.top = Share::Upper});
+    m_roomLayout.place(m_recordDisplay->countsLabel(), twipsRect(5760, 5160, 3255, 255),
+                       {.left = Share::All, .top = Share::Upper});
 
     m_snapshotButton = new QPushButton(QStringLiteral("S"), m_clientArea);
     m_snapshotButton->setObjectName(QStringLiteral("snapshotButton"));
     m_snapshotButton->setVisible(m_settings.showSnapshotButton);
+    m_roomLayout.place(m_snapshotButton, twipsRect(120, 9360, 375, 255), {.top = Share::All});
     m_statusLine = new StatusLine(m_clientArea);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     placeBottomRow();
+    // Channel 31's row stays beyond the right edge.
+    const ChannelRows& rows = m_tabs->channelRows();
+    for (QWidget* unseen : {static_cast<QWidget*>(rows.selector(core::ChannelCount - 1)),
+                            static_cast<QWidget*>(rows.valueBox(core::ChannelCount - 1)),
+                            static_cast<QWidget*>(rows.unitLabel(core::ChannelCount - 1))}) {
+        m_roomLayout.add(unseen, {.left = Share::All});
+    }
 
     // The snapshot's drawing canvas: hidden, always the client area's size.
     m_canvas = new Canvas(m_clientArea);
     m_canvas->setObjectName(QStringLiteral("canvas"));
     m_canvas->hide();
     m_canvas->fit(m_clientArea->size());
-    shareExtraRoom();
 
     m_fileSelection = std::make_unique<FileSelection>(this, *m_session, readingView(),
                                                       *m_statusLine, m_openKissFileAction);
@@ -160,10 +175,10 @@ void MainWindow::buildClientArea(const QString& programDirectory) {
     orderTabStops();
 }
 
-// The snapshot button, the status line, the record counter and the record
-// scroll bar along the lower edge.
+// The status line, the record counter and the record scroll bar along the
+// lower edge.
 void MainWindow::placeBottomRow() {
-    placeTwips(m_snapshotButton, 120, 9360, 375, 255);
+    using Share = Room::Share;
     QLabel* counter = m_recordDisplay->recordCounter();
     // The counter must hold "10000/10000" in the window's font; it grows to the
     // left, into the status line, and the scroll bar stays where it is.
@@ -173,71 +188,22 @@ void MainWindow::placeBottomRow() {
     if (widest > counterRect.width()) {
         counterRect.setLeft(counterRect.right() + 1 - widest);
     }
-    counter->setGeometry(counterRect);
+    m_roomLayout.place(counter, counterRect, {.left = Share::All, .top = Share::All});
     QRect status = twipsRect(600, 9360, 6375, 255);
     const int gap = twips(7200 - (600 + 6375));
     status.setRight(std::min(status.right(), counterRect.left() - gap - 1));
-    m_statusLine->setGeometry(status);
-    placeTwips(m_recordDisplay->scrollBar(), 8040, 9360, 975, 255);
-}
-
-// What a larger window gives each part: the tabs (with the hex dump) the
-// upper half of the extra height, the chart the lower; the extra width goes
-// to both and to the status line. The rest keeps its size and its distance
-// from the nearest edges; channel 31's row stays beyond the right edge.
-void MainWindow::shareExtraRoom() {
-    using Share = Room::Share;
-    m_roomLayout.add(m_tabs, {.width = Share::All, .height = Share::Upper});
-    m_roomLayout.add(m_recordDisplay->recordTimeLabel(), {.top = Share::Upper});
-    m_roomLayout.add(m_recordDisplay->countsLabel(), {.left = Share::All, .top = Share::Upper});
-    m_roomLayout.add(m_chart, {.top = Share::Upper, .width = Share::All, .height = Share::Lower});
-    m_roomLayout.add(m_snapshotButton, {.top = Share::All});
-    m_roomLayout.add(m_statusLine, {.top = Share::All, .width = Share::All});
-    for (QWidget* corner : {static_cast<QWidget*>(m_recordDisplay->recordCounter()),
-                            static_cast<QWidget*>(m_recordDisplay->scrollBar())}) {
-        m_roomLayout.add(corner, {.left = Share::All, .top = Share::All});
-    }
-    const ChannelRows& rows = m_tabs->channelRows();
-    constexpr int Hidden = core::ChannelCount - 1;
-    for (QWidget* unseen : {static_cast<QWidget*>(rows.selector(Hidden)),
-                            static_cast<QWidget*>(rows.valueBox(Hidden)),
-                            static_cast<QWidget*>(rows.unitLabel(Hidden))}) {
-        m_roomLayout.add(unseen, {.left = Share::All});
-    }
+    m_roomLayout.place(m_statusLine, status, {.top = Share::All, .width = Share::All});
+    m_roomLayout.place(m_recordDisplay->scrollBar(), twipsRect(8040, 9360, 975, 255),
+                       {.left = Share::All, .top = Share::All});
 }
 
 // Tab visits the widgets in reading order: the tabs and the page in front,
-// the chart's mode box, then the bottom row. Widgets the user never sees take
-// no focus.
+// the chart's mode box, then the bottom row.
 void MainWindow::orderTabStops() {
-    const ChannelRows& rows = m_tabs->channelRows();
-    QList<QWidget*> chain{m_tabs};
-    // The channel rows in the order they are seen: frame by frame, row by row.
-    std::vector<std::pair<QPoint, int>> places;
-    for (int i = 0; i < core::ChannelCount - 1; ++i) {
-        places.emplace_back(rows.selector(i)->mapTo(m_clientArea, QPoint(0, 0)), i);
-    }
-    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
-        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
-    });
-    for (const auto& [place, i] : places) {
-        chain.append(rows.selector(i));
-        chain.append(rows.valueBox(i));
-    }
-    chain.append(readingView().hexDumpView());
-    chain.append(m_chart->barModeBox());
-    chain.append(m_snapshotButton);
-    chain.append(m_recordDisplay->scrollBar());
+    QList<QWidget*> chain = m_tabs->tabStops();
+    chain.append({m_chart->barModeBox(), m_snapshotButton, m_recordDisplay->scrollBar()});
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain[i - 1], chain[i]);
-    }
-    constexpr int Hidden = core::ChannelCount - 1;
-    for (QWidget* unseen : {static_cast<QWidget*>(rows.selector(Hidden)),
-                            static_cast<QWidget*>(rows.valueBox(Hidden))}) {
-        unseen->setFocusPolicy(Qt::NoFocus);
-    }
-    if (auto* saveButton = findChild<QWidget*>(QStringLiteral("statusSaveButton"))) {
-        saveButton->setFocusPolicy(Qt::NoFocus);
     }
 }
 

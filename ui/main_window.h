@@ -87,7 +87,6 @@ private:
     void buildMenus();
     void buildClientArea(const QString& programDirectory);
     void placeBottomRow();
-    void shareExtraRoom();
     void orderTabStops();
     void connectCommands();
 

@@ -24,6 +24,11 @@ QRect Room::applied(const QRect& place, QSize extra) const {
             place.width() + of(width, extra.width()), place.height() + of(height, extra.height())};
 }
 
+void RoomLayout::place(QWidget* widget, const QRect& place, Room room) {
+    widget->setGeometry(place);
+    add(widget, room);
+}
+
 void RoomLayout::add(QWidget* widget, Room room) {
     m_items.push_back({widget, widget->geometry(), room});
 }

@@ -34,6 +34,8 @@ struct Room {
 
 class RoomLayout final {
 public:
+    // Puts the widget at its place in the form, which room follows from.
+    void place(QWidget* widget, const QRect& place, Room room = {});
     // The widget's place as it stands now is its place in the form.
     void add(QWidget* widget, Room room);
     // Places every widget for a parent this much larger than the form.

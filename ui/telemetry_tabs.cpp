@@ -2,6 +2,7 @@
 #include "telemetry_tabs.h"
 
 #include "channel_rows.h"
+#include "hex_dump_view.h"
 #include "reading_view.h"
 #include "status_page.h"
 #include "tab_page.h"
@@ -9,6 +10,12 @@
 #include "window_style.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vantorel::ui {
 
@@ -31,5 +38,29 @@ TelemetryTabs::TelemetryTabs(QWidget* clientArea, const QString& programDirector
 }
 
 TelemetryTabs::~TelemetryTabs() = default;
+
+QList<QWidget*> TelemetryTabs::tabStops() const {
+    const ChannelRows& rows = *m_channelRows;
+    constexpr int Hidden = core::ChannelCount - 1;
+    std::vector<std::pair<QPoint, int>> places;
+    for (int i = 0; i < Hidden; ++i) {
+        places.emplace_back(rows.selector(i)->mapTo(this, QPoint(0, 0)), i);
+    }
+    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    QList<QWidget*> stops{const_cast<TelemetryTabs*>(this)};
+    for (const auto& [place, i] : places) {
+        stops.append(rows.selector(i));
+        stops.append(rows.valueBox(i));
+    }
+    stops.append(m_readingView->hexDumpView());
+    rows.selector(Hidden)->setFocusPolicy(Qt::NoFocus);
+    rows.valueBox(Hidden)->setFocusPolicy(Qt::NoFocus);
+    if (auto* saveButton = findChild<QWidget*>(QStringLiteral("statusSaveButton"))) {
+        saveButton->setFocusPolicy(Qt::NoFocus);
+    }
+    return stops;
+}
 
 } // namespace vantorel::ui

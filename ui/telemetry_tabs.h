@@ -27,6 +27,11 @@ public:
     ChannelRows& channelRows() const { return *m_channelRows; }
     ReadingView& readingView() const { return *m_readingView; }
 
+    // The tab control and what Tab visits on its pages, in reading order: the
+    // channel rows frame by frame, row by row (each option button, then its
+    // value box), then the hex dump. Widgets never seen take no focus.
+    QList<QWidget*> tabStops() const;
+
 private:
     ChannelRows* m_channelRows;
     ReadingView* m_readingView;
