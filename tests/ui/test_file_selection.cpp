@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -112,10 +113,15 @@ void TestFileSelection::readsInSortedOrder() {
     const QString b = writeLog(QStringLiteral("b.kss"), 2);
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{c, a, b});
+    QSignalSpy currentFiles(&m_window->session(), &vantorel::ui::Session::currentFileChanged);
 
     m_window->openKissFiles();
 
     QCOMPARE(dialog.shown(), 1);
+    // Each file is the current one while it is read, as the session tells.
+    QCOMPARE(currentFiles.size(), 3);
+    QCOMPARE(currentFiles.at(0).at(0).toString(), a);
+    QCOMPARE(currentFiles.at(2).at(0).toString(), c);
     QCOMPARE(m_window->fileSelection().selectedPaths().paths(), (QStringList{a, b, c}));
     QCOMPARE(hexDumpStamps(), (QStringList{QStringLiteral("2015-07-13 12:00:01 UTC"),
                                            QStringLiteral("2015-07-13 12:00:02 UTC"),
