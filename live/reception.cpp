@@ -19,7 +19,7 @@ namespace {
 // The reader takes a piece in slices of this many bytes, so that a turn can
 // end soon after its time is up; each slice reaches the recording with one
 // write.
-constexpr qsizetype SliceBytes = 16 * 1024;
+constexpr qsizetype SliceBytes = 64 * 1024;
 
 QString groupText(core::ChannelGroup group) {
     const std::string_view name = core::ChannelCatalogue::groupName(group);

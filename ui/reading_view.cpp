@@ -49,6 +49,15 @@ ReadingView::ReadingView(QTabWidget* tabs, QLabel* timestampLabel, const QString
     page->placeTwips(m_lineCountLabel, 5655, 3720, 3000, 255,
                      {.left = Room::Share::All, .top = Room::Share::All});
     m_sinceEventPass.start();
+    m_hexDumpView->installEventFilter(this);
+}
+
+bool ReadingView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_hexDumpView && event->type() == QEvent::Show && m_endWhenShown) {
+        m_endWhenShown = false;
+        m_hexDumpView->scrollToBottom();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 ReadingView::~ReadingView() = default;
@@ -108,15 +117,18 @@ void ReadingView::fileFinished() {
 void ReadingView::showPending() {
     if (m_pendingLines) {
         const QScrollBar* bar = m_hexDumpView->verticalScrollBar();
-        const bool atEnd = m_followsNewLines && bar->value() >= bar->maximum();
+        // Live, a user at the end keeps seeing the newest line; one who
+        // scrolled away stays where they are. A list out of sight is laid out
+        // only when it shows again, which the hex dump's page does at its end.
+        const bool follow = m_followsNewLines && bar->value() >= bar->maximum();
         m_hexDump->announceNewLines();
         if (m_hexDumpView->isVisible()) {
             m_hexDumpView->layoutNow();
-        }
-        // Live, a user at the end keeps seeing the newest line; one who
-        // scrolled away stays where they are.
-        if (atEnd) {
-            m_hexDumpView->scrollToBottom();
+            if (follow) {
+                m_hexDumpView->scrollToBottom();
+            }
+        } else {
+            m_endWhenShown = m_endWhenShown || follow;
         }
         m_lineCountLabel->setText(u"Lines: " + QString::number(m_hexDump->lineCount()));
         m_pendingLines = false;

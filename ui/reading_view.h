@@ -72,6 +72,9 @@ public:
     void fileFinished() override;
     bool stopRequested() const override { return m_stopRequested; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // Shown with the pending texts: the store has new records or counts; the
     // groups that took records since the last time.
@@ -90,6 +93,8 @@ private:
 
     bool m_stopRequested = false;
     bool m_followsNewLines = false;
+    // Lines came while the list was out of sight and the user at its end.
+    bool m_endWhenShown = false;
     QElapsedTimer m_sinceEventPass;
     int m_framesSinceClock = 0;
     std::optional<std::string> m_pendingTimestamp;

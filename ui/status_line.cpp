@@ -17,6 +17,9 @@ namespace {
 // The least share of the line a subject keeps beside a long verdict, so that
 // the start and end of a path still show.
 constexpr int SubjectShareDivisor = 3;
+// Pixels kept free at the end of the line for the subject and the verdict,
+// measured apart, to fit together.
+constexpr int JoinSlack = 2;
 
 constexpr std::chrono::seconds DefaultHoldTime{5};
 
@@ -35,6 +38,9 @@ StatusLine::StatusLine(QWidget* parent)
     setWordWrap(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColour(this, successColour());
+    // A reception changes the line with every turn: drawn on a background of
+    // its own (the window's colour), it repaints without the window below it.
+    setAutoFillBackground(true);
     m_hold.setSingleShot(true);
     m_hold.setInterval(DefaultHoldTime);
     connect(&m_hold, &QTimer::timeout, this, [this] {
@@ -119,28 +125,33 @@ void StatusLine::changeEvent(QEvent* event) {
 void StatusLine::refit() {
     const QFontMetrics metrics = fontMetrics();
     // An indent of -1 is the label's own choice, which is none for plain text.
+    // Pieces measured apart may come out a pixel wider together: a little
+    // room is kept for that.
     const int room = contentsRect().width() - 2 * margin() - std::max(0, indent());
-    const QString full = fullText();
-    if (metrics.horizontalAdvance(full) <= room) {
-        QLabel::setText(full);
-        return;
-    }
+    // A reception refreshes the line with every turn, and only its frame
+    // count changes: the path is measured and elided once for each width.
     const QString& verdict = m_shown.verdict;
     const int verdictWidth = metrics.horizontalAdvance(verdict);
+    if (m_subject.text != m_shown.subject || m_subject.font != font()) {
+        m_subject = {
+            m_shown.subject, font(), metrics.horizontalAdvance(m_shown.subject), -1, {}, 0};
+    }
+    if (m_subject.width + verdictWidth <= room - JoinSlack) {
+        QLabel::setText(fullText());
+        return;
+    }
     const int subjectRoom =
         std::max(room - verdictWidth, (room + SubjectShareDivisor - 1) / SubjectShareDivisor);
-    const QString subject = m_shown.subject.isEmpty()
-                                ? QString()
-                                : metrics.elidedText(m_shown.subject, Qt::ElideMiddle, subjectRoom);
-    // Pieces measured apart may come out a pixel wider together.
-    QString shown;
-    for (int slack = 0; slack < room; slack += 2) {
-        shown = subject + fitVerdict(verdict, room - slack - metrics.horizontalAdvance(subject));
-        if (metrics.horizontalAdvance(shown) <= room) {
-            break;
-        }
+    if (subjectRoom != m_subject.room) {
+        m_subject.room = subjectRoom;
+        m_subject.elided = m_subject.text.isEmpty()
+                               ? QString()
+                               : metrics.elidedText(m_subject.text, Qt::ElideMiddle, subjectRoom);
+        m_subject.elidedWidth = metrics.horizontalAdvance(m_subject.elided);
     }
-    QLabel::setText(shown);
+    const int verdictRoom = room - JoinSlack - m_subject.elidedWidth;
+    QLabel::setText(m_subject.elided +
+                    (verdictWidth <= verdictRoom ? verdict : fitVerdict(verdict, verdictRoom)));
 }
 
 QString StatusLine::fitVerdict(const QString& verdict, int room) const {

@@ -73,7 +73,18 @@ private:
     void refit();
     QString fitVerdict(const QString& verdict, int room) const;
 
+    // The subject as measured and elided for the line's width.
+    struct Subject {
+        QString text;
+        QFont font;
+        int width = 0;
+        int room = -1;
+        QString elided;
+        int elidedWidth = 0;
+    };
+
     Message m_shown;
+    Subject m_subject;
     // The state that came while a result was held.
     std::optional<Message> m_waitingState;
     QTimer m_hold;
