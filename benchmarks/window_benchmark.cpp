@@ -28,6 +28,8 @@
 #include "ui/hex_dump_model.h"
 #include "ui/history_chart.h"
 #include "ui/main_window.h"
+#include "ui/reading_view.h"
+#include "ui/record_display.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -223,9 +225,9 @@ int main(int argc, char* argv[]) {
     window.openFiles({path});
     QCoreApplication::processEvents();
     auto* barModeCheck = window.findChild<QCheckBox*>(QStringLiteral("barModeCheck"));
-    const Spread bars = timeEach(50, [&](int i) { window.drawHistory(i % 21); });
+    const Spread bars = timeEach(50, [&](int i) { window.historyChart().draw(i % 21); });
     barModeCheck->setChecked(false);
-    const Spread lines = timeEach(50, [&](int i) { window.drawHistory(i % 21); });
+    const Spread lines = timeEach(50, [&](int i) { window.historyChart().draw(i % 21); });
     barModeCheck->setChecked(true);
     std::printf("drawHistory, %d rows: bars mean %.2f ms, worst %.2f ms; line mean %.2f ms, worst "
                 "%.2f ms\n",
@@ -235,7 +237,7 @@ int main(int argc, char* argv[]) {
     const Spread steps = timeEach(5000, [&](int i) { scroll->setValue(1 + (i + 1) % 10000); });
     std::printf("showRecord step: mean %.3f ms, worst %.3f ms\n", steps.mean, steps.worst);
 
-    window.selectChannel(6);
+    window.recordDisplay().selectChannel(6);
     QCoreApplication::processEvents();
     auto* chart = window.findChild<QCustomPlot*>(QStringLiteral("chart"));
     const QPointF middle = chart->axisRect()->rect().center();

@@ -16,8 +16,11 @@
 #include "benchmark_log.h"
 #include "tools/kiss_log_builder.h"
 #include "ui/hex_dump_model.h"
+#include "ui/history_chart.h"
 #include "ui/main_window.h"
+#include "ui/reading_view.h"
 #include "ui/receive_command.h"
+#include "ui/record_display.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -105,7 +108,7 @@ void latency() {
         vantorel::tools::KissLogBuilder frame;
         frame.eps(fields);
         const QByteArray bytes = QByteArray::fromStdString(frame.bytes());
-        const int rows = session.window.hexDump().rowCount();
+        const int rows = session.window.readingView().hexDump().rowCount();
         const QString counts = session.label("countsLabel");
         const QString counter = session.label("recordCounter");
         const auto start = Clock::now();
@@ -113,7 +116,7 @@ void latency() {
         session.tnc->flush();
         const bool shown = runUntil(
             [&] {
-                return session.window.hexDump().rowCount() > rows &&
+                return session.window.readingView().hexDump().rowCount() > rows &&
                        session.label("countsLabel") != counts &&
                        session.label("recordCounter") != counter;
             },
@@ -141,7 +144,7 @@ void burst(bool spread) {
     }
     const vantorel::benchmarks::BenchmarkLog log =
         vantorel::benchmarks::makeBenchmarkLog(BurstFrames);
-    const int drawingsBefore = session.window.liveChartDrawings();
+    const int drawingsBefore = session.window.historyChart().liveDrawings();
 
     double longestGap = 0;
     const auto start = Clock::now();
@@ -156,8 +159,8 @@ void burst(bool spread) {
         longestGap =
             std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastPass).count());
         lastPass = now;
-        if (session.window.liveChartDrawings() != seenDrawings) {
-            seenDrawings = session.window.liveChartDrawings();
+        if (session.window.historyChart().liveDrawings() != seenDrawings) {
+            seenDrawings = session.window.historyChart().liveDrawings();
             drawingTimes.push_back(millisecondsSince(start));
         }
     });
@@ -190,7 +193,7 @@ void burst(bool spread) {
     // The chart catches up once more after the last frames.
     constexpr double CatchUpMs = 150;
     runUntil([&] { return millisecondsSince(start) >= milliseconds + CatchUpMs; });
-    const int drawings = session.window.liveChartDrawings() - drawingsBefore;
+    const int drawings = session.window.historyChart().liveDrawings() - drawingsBefore;
     double shortestBetween = 1e9;
     for (std::size_t i = 1; i < drawingTimes.size(); ++i) {
         shortestBetween = std::min(shortestBetween, drawingTimes[i] - drawingTimes[i - 1]);

@@ -42,6 +42,14 @@ struct Conversion {
 // is, or rounded to two decimals.
 enum class DisplayFormat { Plain, TwoDecimals };
 
+// Where the window shows a channel in its group's frame: row and column,
+// counted from 1. Row and column 0: in no frame (channel 31, which the window
+// keeps out of sight).
+struct FramePlace {
+    int row;
+    int column;
+};
+
 struct Channel {
     int number;
     ChannelGroup group;
@@ -54,6 +62,7 @@ struct Channel {
     RawType raw;
     Conversion conversion;
     DisplayFormat format;
+    FramePlace place;
 };
 
 // Frame positions every data packet shares: the packet type, and the byte that
@@ -84,6 +93,7 @@ public:
     static constexpr std::string_view caption(int number) { return channel(number).caption; }
     static constexpr std::string_view unit(int number) { return channel(number).unit; }
     static constexpr DisplayFormat format(int number) { return channel(number).format; }
+    static constexpr FramePlace place(int number) { return channel(number).place; }
 
     // First and last channel number of a group: EPS 0..20, Radio 21..29, Status 30..31.
     static constexpr int firstChannel(ChannelGroup group) {
@@ -106,6 +116,12 @@ public:
         return group == ChannelGroup::Eps     ? "EPS"
                : group == ChannelGroup::Radio ? "Radio"
                                               : "Status";
+    }
+
+    // The caption of the group's frame in the window, where the Status group
+    // is called "State".
+    static constexpr std::string_view frameCaption(ChannelGroup group) {
+        return group == ChannelGroup::Status ? "State" : groupName(group);
     }
 
     static constexpr std::uint8_t packetType(ChannelGroup group) {
@@ -144,41 +160,42 @@ private:
 
     // Kept one channel to a line, so the table reads like the catalogue. EPS
     // channels 18..20 lie beyond the 54-position frame their packet must come
-    // in, so they always read 0.
+    // in, so they always read 0. The EPS places are not in channel order:
+    // channel 15 sits in row 7, after channels 16..18 in row 6.
     // clang-format off
     static constexpr std::array<Channel, ChannelCount> Channels{{
-        {0,  Eps,    "BC1 Voltage",    "V",  21, U16,   Milli,            Plain},
-        {1,  Eps,    "BC2 Voltage",    "V",  23, U16,   Milli,            Plain},
-        {2,  Eps,    "BC3 Voltage",    "V",  25, U16,   Milli,            Plain},
-        {3,  Eps,    "Current #1",     "mA", 27, U16,   AsIs,             Plain},
-        {4,  Eps,    "Solar Current",  "mA", 29, U16,   AsIs,             Plain},
-        {5,  Eps,    "Current #2",     "mA", 31, U16,   AsIs,             Plain},
-        {6,  Eps,    "Batt Voltage",   "V",  33, U16,   Milli,            Plain},
-        {7,  Eps,    "Booster Curr",   "mA", 35, U16,   AsIs,             Plain},
-        {8,  Eps,    "Status CUBE",    " ",  37, U16,   AsIs,             Plain},
-        {9,  Eps,    "Battery Curr",   "mA", 39, U16,   AsIs,             Plain},
-        {10, Eps,    "CS Curr",        "mA", 41, U16,   AsIs,             Plain},
-        {11, Eps,    "3V3 CA Curr",    "mA", 43, U16,   AsIs,             Plain},
-        {12, Eps,    "5V CA Curr",     "mA", 45, U16,   AsIs,             Plain},
-        {13, Eps,    "Antenna Curr",   "mA", 47, U16,   AsIs,             Plain},
-        {14, Eps,    "HDRM Curr",      "mA", 49, U16,   AsIs,             Plain},
-        {15, Eps,    "Conv1 Temp",     "C",  51, SByte, AsIs,             Plain},
-        {16, Eps,    "Conv2 Temp",     "C",  52, SByte, AsIs,             Plain},
-        {17, Eps,    "Conv3 Temp",     "C",  53, SByte, AsIs,             Plain},
-        {18, Eps,    "Batt Temp",      "C",  54, SByte, AsIs,             Plain},
-        {19, Eps,    "Cause Reset",    " ",  55, Byte,  AsIs,             Plain},
-        {20, Eps,    "Battery mode",   " ",  56, Byte,  AsIs,             Plain},
-        {21, Radio,  "Doppler f offs", "V",  21, U16,   AdcVolts,         TwoDec},
-        {22, Radio,  "RSSI",           "V",  23, U16,   AdcVolts,         TwoDec},
-        {23, Radio,  "TX refl pow",    "mW", 25, U16,   SquareMilliwatts, TwoDec},
-        {24, Radio,  "TX forw pow",    "mW", 27, U16,   SquareMilliwatts, TwoDec},
-        {25, Radio,  "TX Curr",        "mA", 29, U16,   RadioCurrent,     TwoDec},
-        {26, Radio,  "RX Curr",        "mA", 31, U16,   RadioCurrent,     TwoDec},
-        {27, Radio,  "PA Temp",        "C",  33, U16,   PaCelsius,        TwoDec},
-        {28, Radio,  "Batt Voltage",   "V",  35, U16,   RadioVolts,       TwoDec},
-        {29, Radio,  "RX Uptime",      "d",  37, U16,   Days,             TwoDec},
-        {30, Status, "Uptime",         "s",  21, U16,   AsIs,             Plain},
-        {31, Status, "Status",         " ",  0,  None,  AsIs,             Plain},
+        {0,  Eps,    "BC1 Voltage",    "V",  21, U16,   Milli,            Plain,  {1, 1}},
+        {1,  Eps,    "BC2 Voltage",    "V",  23, U16,   Milli,            Plain,  {2, 1}},
+        {2,  Eps,    "BC3 Voltage",    "V",  25, U16,   Milli,            Plain,  {1, 2}},
+        {3,  Eps,    "Current #1",     "mA", 27, U16,   AsIs,             Plain,  {2, 2}},
+        {4,  Eps,    "Solar Current",  "mA", 29, U16,   AsIs,             Plain,  {1, 3}},
+        {5,  Eps,    "Current #2",     "mA", 31, U16,   AsIs,             Plain,  {2, 3}},
+        {6,  Eps,    "Batt Voltage",   "V",  33, U16,   Milli,            Plain,  {3, 1}},
+        {7,  Eps,    "Booster Curr",   "mA", 35, U16,   AsIs,             Plain,  {3, 2}},
+        {8,  Eps,    "Status CUBE",    " ",  37, U16,   AsIs,             Plain,  {3, 3}},
+        {9,  Eps,    "Battery Curr",   "mA", 39, U16,   AsIs,             Plain,  {4, 1}},
+        {10, Eps,    "CS Curr",        "mA", 41, U16,   AsIs,             Plain,  {4, 2}},
+        {11, Eps,    "3V3 CA Curr",    "mA", 43, U16,   AsIs,             Plain,  {4, 3}},
+        {12, Eps,    "5V CA Curr",     "mA", 45, U16,   AsIs,             Plain,  {5, 1}},
+        {13, Eps,    "Antenna Curr",   "mA", 47, U16,   AsIs,             Plain,  {5, 2}},
+        {14, Eps,    "HDRM Curr",      "mA", 49, U16,   AsIs,             Plain,  {5, 3}},
+        {15, Eps,    "Conv1 Temp",     "C",  51, SByte, AsIs,             Plain,  {7, 3}},
+        {16, Eps,    "Conv2 Temp",     "C",  52, SByte, AsIs,             Plain,  {6, 1}},
+        {17, Eps,    "Conv3 Temp",     "C",  53, SByte, AsIs,             Plain,  {6, 2}},
+        {18, Eps,    "Batt Temp",      "C",  54, SByte, AsIs,             Plain,  {6, 3}},
+        {19, Eps,    "Cause Reset",    " ",  55, Byte,  AsIs,             Plain,  {7, 1}},
+        {20, Eps,    "Battery mode",   " ",  56, Byte,  AsIs,             Plain,  {7, 2}},
+        {21, Radio,  "Doppler f offs", "V",  21, U16,   AdcVolts,         TwoDec, {1, 1}},
+        {22, Radio,  "RSSI",           "V",  23, U16,   AdcVolts,         TwoDec, {1, 2}},
+        {23, Radio,  "TX refl pow",    "mW", 25, U16,   SquareMilliwatts, TwoDec, {1, 3}},
+        {24, Radio,  "TX forw pow",    "mW", 27, U16,   SquareMilliwatts, TwoDec, {2, 1}},
+        {25, Radio,  "TX Curr",        "mA", 29, U16,   RadioCurrent,     TwoDec, {2, 2}},
+        {26, Radio,  "RX Curr",        "mA", 31, U16,   RadioCurrent,     TwoDec, {2, 3}},
+        {27, Radio,  "PA Temp",        "C",  33, U16,   PaCelsius,        TwoDec, {3, 1}},
+        {28, Radio,  "Batt Voltage",   "V",  35, U16,   RadioVolts,       TwoDec, {3, 2}},
+        {29, Radio,  "RX Uptime",      "d",  37, U16,   Days,             TwoDec, {3, 3}},
+        {30, Status, "Uptime",         "s",  21, U16,   AsIs,             Plain,  {1, 1}},
+        {31, Status, "Status",         " ",  0,  None,  AsIs,             Plain,  {0, 0}},
     }};
     // clang-format on
 };

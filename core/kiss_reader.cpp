@@ -192,12 +192,11 @@ void KissReader::endStream() {
     completeReport();
 }
 
-void KissReader::applyTimestampFrame(std::span<const std::uint8_t> frame) {
+void KissReader::takeTimestampFrame(std::span<const std::uint8_t> frame) {
     if (frame.empty() || frame.front() != kiss::TimestampCommand) {
         return;
     }
-    // A frame of its own: the frame in progress, whose hook may be the caller,
-    // stays untouched in m_frame.
+    // A frame of its own: the frame in progress stays untouched in m_frame.
     FrameBuffer stamp;
     const std::size_t stored = std::min(frame.size(), static_cast<std::size_t>(LastStoredPosition));
     std::copy_n(frame.begin(), stored, stamp.bytes.begin() + 1);
@@ -358,14 +357,16 @@ void KissReader::reportFrame(std::int64_t positions) {
     }
     if (positions <= LastStoredPosition) {
         frame.bytes = {m_frame.bytes.data() + 1, static_cast<std::size_t>(positions)};
-        m_listener.frameReceived(frame);
-        return;
+    } else {
+        m_wholeFrame.assign(m_frame.bytes.begin() + 1, m_frame.bytes.end());
+        m_wholeFrame.insert(m_wholeFrame.end(), m_longFrameTail.begin(), m_longFrameTail.end());
+        m_longFrameTail.clear();
+        frame.bytes = m_wholeFrame;
     }
-    m_wholeFrame.assign(m_frame.bytes.begin() + 1, m_frame.bytes.end());
-    m_wholeFrame.insert(m_wholeFrame.end(), m_longFrameTail.begin(), m_longFrameTail.end());
-    m_longFrameTail.clear();
-    frame.bytes = m_wholeFrame;
     m_listener.frameReceived(frame);
+    if (const std::span<const std::uint8_t> stamp = m_listener.timestampBefore(); !stamp.empty()) {
+        takeTimestampFrame(stamp);
+    }
 }
 
 bool KissReader::finishFrame() {

@@ -68,14 +68,6 @@ public:
     bool feed(std::span<const std::uint8_t> bytes);
     void endStream();
 
-    // Acts on a timestamp frame (command byte first) as if it had been read at
-    // this point of the stream, without a hex-dump line: the listener's
-    // frameReceived may call it with a timestamp it adds of its own, so that the
-    // frame it is told of is shown with the timestamp a recording of both gives
-    // back. Counted in the report as a frame read. Frames of any other command
-    // are ignored.
-    void applyTimestampFrame(std::span<const std::uint8_t> frame);
-
     const std::string& errorString() const { return m_errorString; }
     // What the framing met in the latest reading, up to where it ended (the
     // end of the input, a stop request or a read error). All zero after a
@@ -88,8 +80,13 @@ private:
     void completeReport();
     // Completes the report and tells the listener the file is done.
     void finishReading();
-    // Hands the frame just finished to the listener's frameReceived.
+    // Hands the frame just finished to the listener's frameReceived, then
+    // takes the timestamp the listener put before it, if any.
     void reportFrame(std::int64_t positions);
+    // Acts on a timestamp frame (command byte first) as if it had been read at
+    // this point of the stream, without a hex-dump line; counted in the report
+    // as a frame read. Frames of any other command are ignored.
+    void takeTimestampFrame(std::span<const std::uint8_t> frame);
     std::int64_t droppedRecords() const;
     // Feeds the next piece of the file; false once the listener asked to stop.
     bool consume(const std::uint8_t* p, const std::uint8_t* end);

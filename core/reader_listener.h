@@ -7,6 +7,8 @@
 #include "channel_catalogue.h"
 #include "received_frame.h"
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace vantorel::core {
@@ -43,6 +45,13 @@ public:
     // file pays nothing for it. The views are valid during the call.
     virtual void frameReceived(const ReceivedFrame& frame) { static_cast<void>(frame); }
     virtual bool wantsFrames() const { return false; }
+    // Asked right after frameReceived: a timestamp frame (command byte first)
+    // that the listener put before that frame, or none. The reader takes it
+    // first, as if it had been read just before the frame, so a listener that
+    // records what arrives and stamps it with the station's time has the frame
+    // shown with the timestamp its recording gives back. Valid until the next
+    // frameReceived.
+    virtual std::span<const std::uint8_t> timestampBefore() const { return {}; }
 
 protected:
     ReaderListener() = default;

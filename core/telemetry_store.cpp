@@ -104,8 +104,13 @@ std::string TelemetryStore::countText(ChannelGroup group) const {
 }
 
 std::string TelemetryStore::countsText() const {
-    return "EPS: " + countText(ChannelGroup::Eps) + " | Radio: " + countText(ChannelGroup::Radio) +
-           " | Status: " + countText(ChannelGroup::Status);
+    std::string text;
+    for (int i = 0; i < GroupCount; ++i) {
+        const auto group = static_cast<ChannelGroup>(i);
+        text += (i == 0 ? "" : " | ") + std::string(ChannelCatalogue::groupName(group)) + ": " +
+                countText(group);
+    }
+    return text;
 }
 
 std::int64_t TelemetryStore::droppedCount(ChannelGroup group) const {

@@ -106,6 +106,33 @@ std::string utcTimeOfDayText(UtcMilliseconds time) {
     return text;
 }
 
+std::string utcTimeAndAgeText(UtcSeconds time, chrono::system_clock::time_point now) {
+    const long long seconds = (chrono::floor<chrono::seconds>(now) - time).count();
+    const long long age = seconds < 0 ? -seconds : seconds;
+    struct Unit {
+        long long seconds;
+        const char* name;
+    };
+    constexpr std::array<Unit, 4> Units{{{86400, " d"}, {3600, " h"}, {60, " min"}, {1, " s"}}};
+    const Unit* unit = &Units.back();
+    for (const Unit& candidate : Units) {
+        if (age >= candidate.seconds) {
+            unit = &candidate;
+            break;
+        }
+    }
+    std::string text = utcTimeOfDayText(time) + ", ";
+    if (seconds < 0) {
+        text += "in ";
+    }
+    appendDigits(text, age / unit->seconds, 1);
+    text += unit->name;
+    if (seconds >= 0) {
+        text += " ago";
+    }
+    return text;
+}
+
 std::string utcCompactText(chrono::system_clock::time_point time) {
     const CivilTime civil = civilTime(inMilliseconds(time));
     std::string text;

@@ -39,6 +39,11 @@ std::string utcTimestampText(std::chrono::system_clock::time_point time);
 std::string utcTimestampText(UtcMilliseconds time);
 // "10:12:42 UTC".
 std::string utcTimeOfDayText(UtcMilliseconds time);
+// "10:12:42 UTC, 4 s ago": the time of day of a record and how long before
+// now it was, in whole seconds below a minute, then in whole minutes, hours
+// and days ("3 min ago", "2 h ago", "5 d ago"). A time after now (a station
+// clock ahead of ours) reads "in 4 s".
+std::string utcTimeAndAgeText(UtcSeconds time, std::chrono::system_clock::time_point now);
 // "20261121-101242".
 std::string utcCompactText(std::chrono::system_clock::time_point time);
 // "2026-11-21T10:12:42.560Z".

@@ -30,10 +30,4 @@ void DecoderListener::recordStored(core::ChannelGroup group, int slot) {
     }
 }
 
-void DecoderListener::frameReceived(const core::ReceivedFrame& frame) {
-    if (m_frameHandler) {
-        m_frameHandler(frame);
-    }
-}
-
 } // namespace vantorel::decoder

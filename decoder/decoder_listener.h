@@ -3,18 +3,14 @@
 // line, a count or a timestamp, this writes the hex dump and the JSON records.
 //
 // Every stored record becomes one JSON line. A packet dropped because its
-// table is full is not reported, so it writes nothing. In a live reception
-// every frame is also handed on to the reception, which records it.
+// table is full is not reported, so it writes nothing. In a live session the
+// reception is the reader's listener; it records every frame and hands the
+// rest on to this one.
 #pragma once
 
 #include "core/channel_catalogue.h"
 #include "core/reader_listener.h"
 #include "output_stream.h"
-
-#include <cstdint>
-#include <functional>
-#include <span>
-#include <utility>
 
 namespace vantorel::core {
 class TelemetryStore;
@@ -36,8 +32,6 @@ public:
     void yieldToEvents() override {}
     void fileFinished() override {}
     bool wantsHexDumpLines() const override { return m_hexDump != nullptr; }
-    void frameReceived(const core::ReceivedFrame& frame) override;
-    bool wantsFrames() const override { return static_cast<bool>(m_frameHandler); }
     bool stopRequested() const override {
         return m_stopWhenGone != nullptr && m_stopWhenGone->readerGone();
     }
@@ -46,15 +40,10 @@ public:
     // run that has nothing else to write.
     void stopWhenReaderGone(const OutputStream* output) { m_stopWhenGone = output; }
 
-    using FrameHandler = std::function<void(const core::ReceivedFrame& frame)>;
-    // Set before the reception starts its stream.
-    void setFrameHandler(FrameHandler handler) { m_frameHandler = std::move(handler); }
-
 private:
     const core::TelemetryStore& m_store;
     OutputStream* m_hexDump;
     JsonLinesWriter* m_jsonLines;
-    FrameHandler m_frameHandler;
     const OutputStream* m_stopWhenGone = nullptr;
 };
 

@@ -42,9 +42,7 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
     if (!run.open()) {
         return 1;
     }
-    live::Reception reception(run.reader(), run.store());
-    run.listener().setFrameHandler(
-        [&reception](const core::ReceivedFrame& frame) { reception.frameReceived(frame); });
+    live::Reception reception(run.store(), run.listener());
 
     // Ended by a signal, the session finishes in the event loop: the handler
     // only writes to this pipe.
@@ -87,10 +85,9 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
     const live::TncSource source =
         std::visit([](const auto& address) { return live::TncSource(live::toEndpoint(address)); },
                    *options.liveSource);
-    const live::RecordingPlace place = options.recordPath
-                                           ? live::RecordingPlace{*options.recordPath}
-                                           : live::RecordingPlace{std::string(), true};
-    if (!reception.start(source, place)) {
+    const bool started = options.recordPath ? reception.start(source, *options.recordPath)
+                                            : reception.startInFolder(source, std::string());
+    if (!started) {
         const std::string where =
             options.recordPath ? quoted(*options.recordPath) : std::string("in the current folder");
         writeError("cannot create the recording " + where + ": " +

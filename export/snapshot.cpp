@@ -38,8 +38,18 @@ void handOff(QProcess* process) {
 
 } // namespace
 
-QString snapshotPath(const QString& imageDirectory, const QDate& date) {
-    return imageDirectory + u"vtrl_"_s + date.toString(u"ddMMyyyy") + u".bmp"_s;
+QString snapshotPath(const QString& imageDirectory, const QDate& date, int number) {
+    const QString suffix = number > 1 ? u'-' + QString::number(number) : QString();
+    return imageDirectory + u"vtrl_"_s + date.toString(u"ddMMyyyy") + suffix + u".bmp"_s;
+}
+
+QString freeSnapshotPath(const QString& imageDirectory, const QDate& date) {
+    int number = 1;
+    QString path = snapshotPath(imageDirectory, date, number);
+    while (QFileInfo::exists(path) || QFileInfo::exists(convertedPngPath(path))) {
+        path = snapshotPath(imageDirectory, date, ++number);
+    }
+    return path;
 }
 
 QString convertedPngPath(const QString& bmpPath) {

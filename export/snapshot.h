@@ -3,8 +3,9 @@
 // handing it to the converter that turns it into a PNG.
 //
 // Path: ImageDirectory + "vtrl_" + DDMMYYYY (local date) + ".bmp". The image
-// directory is a plain prefix: "/pics" gives "/picsvtrl_05032015.bmp". One name
-// per day, so a second snapshot on the same day replaces the first.
+// directory is a plain prefix: "/pics" gives "/picsvtrl_05032015.bmp". The
+// first snapshot of a day takes the day's name; a later one never replaces it
+// and adds a number instead: "vtrl_05032015-2.bmp", "-3", ...
 //
 // The converter is started with an argument vector, never through a shell:
 //   nconvert -out png -transpcolor 240 240 240 -colors 256 -quiet -D <bmp path>
@@ -25,8 +26,12 @@ class QImage;
 
 namespace vantorel::exports {
 
-// date is the local date of the snapshot.
-QString snapshotPath(const QString& imageDirectory, const QDate& date);
+// date is the local date of the snapshot; number 2 and up is added to the
+// name.
+QString snapshotPath(const QString& imageDirectory, const QDate& date, int number = 1);
+// The snapshot path of the day that no earlier snapshot holds: neither its
+// BMP nor the PNG the converter made of it exists.
+QString freeSnapshotPath(const QString& imageDirectory, const QDate& date);
 
 // The file the converter writes: bmpPath with its extension replaced by "png"
 // ("a/vtrl_05032015.bmp" -> "a/vtrl_05032015.png"); a name without extension

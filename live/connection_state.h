@@ -43,7 +43,8 @@ struct ConnectionState {
     // When the last connection that was up ended; kept while retrying, cleared
     // when a connection comes up again.
     QDateTime lostAt;
-    // Frames received over the current connection.
+    // Frames received since the session started, over every connection it
+    // made: the count that the records shown were decoded from.
     qint64 frames = 0;
     // Why the last attempt failed or the connection ended (Waiting).
     QString reason;

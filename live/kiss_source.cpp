@@ -20,6 +20,7 @@ void KissSource::start() {
     if (m_state.phase == Phase::Idle || m_state.phase == Phase::Stopped) {
         m_policy.reset();
         m_state.lostAt = {};
+        m_state.frames = 0;
         attempt();
     }
 }
@@ -44,7 +45,6 @@ void KissSource::connectionOpened() {
     m_policy.reset();
     m_state.connectedSince = QDateTime::currentDateTimeUtc();
     m_state.lostAt = {};
-    m_state.frames = 0;
     m_state.reason.clear();
     setPhase(Phase::Connected);
 }

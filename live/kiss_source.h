@@ -9,8 +9,8 @@
 // runs on the thread the source lives on, through its event loop.
 #pragma once
 
-#include "live/connection_state.h"
-#include "live/reconnect_policy.h"
+#include "connection_state.h"
+#include "reconnect_policy.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -35,8 +35,8 @@ public:
     void stop();
 
     const ConnectionState& state() const { return m_state; }
-    // Adds to the frame count of the current connection. Sends no
-    // stateChanged: whoever shows the count reads state() when it shows it.
+    // Adds to the frame count of the session. Sends no stateChanged: whoever
+    // shows the count reads state() when it shows it.
     void addFrames(qint64 count);
 
     // How long one second of the reconnect policy's waits lasts; 1 s unless a

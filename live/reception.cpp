@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reception.h"
 
-#include "core/kiss_reader.h"
+#include "core/kiss_encoder.h"
 #include "core/telemetry_store.h"
-#include "live/serial_kiss_source.h"
-#include "live/tcp_kiss_source.h"
+#include "serial_kiss_source.h"
+#include "tcp_kiss_source.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace vantorel::live {
 
 namespace {
 
-constexpr std::uint8_t TimestampCommand = 9;
-
-std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
+// The reader takes a piece in slices of this many bytes, so that a turn can
+// end soon after its time is up; each slice reaches the recording with one
+// write.
+constexpr qsizetype SliceBytes = 64 * 1024;
 
 QString groupText(core::ChannelGroup group) {
     const std::string_view name = core::ChannelCatalogue::groupName(group);
@@ -30,64 +32,97 @@ QString displayName(const TncSource& source) {
     return std::visit([](const auto& endpoint) { return endpoint.displayName(); }, source);
 }
 
-Reception::Reception(core::KissReader& reader, core::TelemetryStore& store, QObject* parent)
+Reception::Reception(core::TelemetryStore& store, core::ReaderListener& shown, QObject* parent)
     : QObject(parent)
-    , m_reader(reader)
-    , m_store(store) {
+    , m_store(store)
+    , m_shown(shown)
+    , m_reader(store, *this) {
     m_tickTimer.setInterval(m_secondLength);
     connect(&m_tickTimer, &QTimer::timeout, this, &Reception::tick);
+    // A timer of no wait runs once the events already waiting are handled.
+    m_turnTimer.setSingleShot(true);
+    m_turnTimer.setInterval(0);
+    connect(&m_turnTimer, &QTimer::timeout, this, [this] { process(false); });
 }
 
 Reception::~Reception() {
-    // Reached while a piece is processed only if the owner deletes the
-    // reception from inside its own listener; the reader is then left as
-    // it stands, but the recording is still closed by its destructor.
-    if (!m_processing)
-        stop();
+    stop();
 }
 
 const ConnectionState& Reception::state() const {
     return m_source ? m_source->state() : m_idleState;
 }
 
+QString Reception::recordingPath() const {
+    return QFile::decodeName(QByteArray::fromStdString(m_recording.path()));
+}
+
 void Reception::setSecondLength(std::chrono::milliseconds length) {
     m_secondLength = length;
     m_tickTimer.setInterval(length);
-    if (m_source)
+    if (m_source) {
         m_source->setSecondLength(length);
+    }
 }
 
-bool Reception::start(const TncSource& source, const QString& recordingPath) {
-    return start(source, RecordingPlace{recordingPath.toStdString()});
-}
-
-bool Reception::start(const TncSource& source, const RecordingPlace& place) {
-    if (m_running || m_processing) {
-        m_errorString = tr("a reception is running already");
+bool Reception::canStart() {
+    if (m_running) {
+        m_errorString = QStringLiteral("a reception is running already");
         return false;
     }
-    const bool created = place.inFolder
-                             ? m_recording.openNew(place.path, std::chrono::system_clock::now())
-                             : m_recording.open(place.path);
-    if (!created) {
+    return true;
+}
+
+bool Reception::start(const TncSource& source, const std::string& recordingFile) {
+    if (!canStart()) {
+        return false;
+    }
+    if (!m_recording.open(recordingFile)) {
         m_errorString = QString::fromStdString(m_recording.errorString());
         return false;
     }
+    begin(source);
+    return true;
+}
+
+bool Reception::start(const TncSource& source, const QString& recordingPath) {
+    return start(source, QFile::encodeName(recordingPath).toStdString());
+}
+
+bool Reception::startInFolder(const TncSource& source, const std::string& folder) {
+    if (!canStart()) {
+        return false;
+    }
+    if (!m_recording.openNew(folder, std::chrono::system_clock::now())) {
+        m_errorString = QString::fromStdString(m_recording.errorString());
+        return false;
+    }
+    begin(source);
+    return true;
+}
+
+bool Reception::startInFolder(const TncSource& source, const QString& folder) {
+    return startInFolder(source, QFile::encodeName(folder).toStdString());
+}
+
+void Reception::begin(const TncSource& source) {
     m_errorString.clear();
-    m_recordingPath = QFile::decodeName(QByteArray::fromStdString(m_recording.path()));
     m_recordingFailureSent = false;
+    m_recordingDiscarded = false;
+    m_framesRecorded = 0;
     m_rollOverNoticed.fill(false);
     m_queue.clear();
+    m_queueOffset = 0;
 
     m_store.setRetention(core::TelemetryStore::Retention::KeepNewest);
-
     m_store.resetCounts();
     m_reader.beginStream();
 
-    if (const auto* tcp = std::get_if<TcpEndpoint>(&source))
+    if (const auto* tcp = std::get_if<TcpEndpoint>(&source)) {
         m_source = std::make_unique<TcpKissSource>(*tcp);
-    else
+    } else {
         m_source = std::make_unique<SerialKissSource>(std::get<SerialEndpoint>(source));
+    }
     m_source->setSecondLength(m_secondLength);
     connect(m_source.get(), &KissSource::bytesReceived, this, &Reception::takeBytes);
     connect(m_source.get(), &KissSource::connectionLost, this, &Reception::takeConnectionLost);
@@ -96,96 +131,130 @@ bool Reception::start(const TncSource& source, const RecordingPlace& place) {
     m_running = true;
     m_tickTimer.start();
     m_source->start();
-    return true;
 }
 
 void Reception::stop() {
-    if (!m_running)
-        return;
-    m_running = false;
-    m_tickTimer.stop();
-    // Hands over what can still be read; it is queued like any other piece.
-    m_source->stop();
-    if (m_processing) {
-        m_finishPending = true;
+    if (!m_running) {
         return;
     }
-    processQueue();
+    m_running = false;
+    m_tickTimer.stop();
+    m_turnTimer.stop();
+    // Hands over what can still be read; it is queued like any other piece.
+    m_source->stop();
+    process(true);
+    finish();
+}
+
+void Reception::showTimestamp(std::string_view timestamp) {
+    m_shown.showTimestamp(timestamp);
+}
+
+void Reception::addHexDumpLine(std::string_view line) {
+    m_shown.addHexDumpLine(line);
+}
+
+void Reception::recordStored(core::ChannelGroup group, int slot) {
+    m_shown.recordStored(group, slot);
+}
+
+bool Reception::wantsHexDumpLines() const {
+    return m_shown.wantsHexDumpLines();
 }
 
 void Reception::frameReceived(const core::ReceivedFrame& received) {
     const std::span<const std::uint8_t> frame = received.bytes;
-    if (!m_recording.failed() && m_recording.isOpen()) {
-        if (m_recording.record(frame, received.asReceived)) {
-            const auto& stamp = m_recording.stationStamp();
-            if (!stamp.empty())
-                m_reader.applyTimestampFrame(stamp);
-        }
+    if (m_recording.record(frame, received.asReceived)) {
+        ++m_framesRecorded;
     }
-    if (m_source && (frame.empty() || frame.front() != TimestampCommand))
+    if (frame.empty() || frame.front() != core::kiss::TimestampCommand) {
         m_source->addFrames(1);
+    }
+}
+
+std::span<const std::uint8_t> Reception::timestampBefore() const {
+    return m_recording.stationStamp();
 }
 
 void Reception::takeBytes(const QByteArray& bytes) {
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
         return;
+    }
     m_queue.push_back(bytes);
-    processQueue();
+    // While a stop hands over the last bytes, the stop takes them itself.
+    if (m_running && !m_turnTimer.isActive()) {
+        process(false);
+    }
 }
 
 void Reception::takeConnectionLost() {
     m_queue.emplace_back();
-    processQueue();
+    if (m_running && !m_turnTimer.isActive()) {
+        process(false);
+    }
 }
 
-void Reception::processQueue() {
-    if (m_processing)
-        return;
-    m_processing = true;
+void Reception::process(bool all) {
+    QElapsedTimer clock;
+    clock.start();
     bool processed = false;
-    while (!m_queue.empty()) {
-        const QByteArray piece = std::move(m_queue.front());
-        m_queue.pop_front();
+    while (!m_queue.empty() &&
+           (all || !processed || std::chrono::milliseconds(clock.elapsed()) < m_turnLength)) {
+        const QByteArray& piece = m_queue.front();
         if (piece.isNull()) {
             // The connection ended: a frame it cut off is finished as it
             // stands, and the next connection's bytes start a new stream.
             m_reader.endStream();
             m_reader.beginStream();
-        } else {
-            // The piece's frames reach the recording with one write.
-            m_recording.beginBatch();
-            m_reader.feed(bytesOf(piece));
-            if (!m_recording.endBatch())
-                checkRecording();
+            m_queue.pop_front();
+            processed = true;
+            continue;
         }
+        const qsizetype size = std::min(piece.size() - m_queueOffset, SliceBytes);
+        m_recording.beginBatch();
+        m_reader.feed({reinterpret_cast<const std::uint8_t*>(piece.constData()) + m_queueOffset,
+                       static_cast<std::size_t>(size)});
+        m_recording.endBatch();
         processed = true;
+        m_queueOffset += size;
+        if (m_queueOffset == piece.size()) {
+            m_queue.pop_front();
+            m_queueOffset = 0;
+        }
     }
-    m_processing = false;
-    if (m_finishPending || !m_running)
-        finish();
+    if (!m_queue.empty() && m_running) {
+        m_turnTimer.start();
+    }
     if (processed) {
-        checkRecording();
-        checkRollOver();
-        emit framesProcessed();
+        report();
     }
 }
 
 void Reception::finish() {
-    if (!m_source || !m_recording.isOpen())
-        return;
-    m_finishPending = false;
     m_reader.endStream();
-    if (!m_recording.close())
-        checkRecording();
+    m_recording.close();
+    // Nothing but the file's name would be left of a session that received
+    // nothing; the size check keeps anything that did reach the file.
+    const QString path = recordingPath();
+    if (m_discardsEmptyRecording && m_framesRecorded == 0 && !m_recording.failed() &&
+        QFileInfo(path).size() == 0) {
+        m_recordingDiscarded = QFile::remove(path);
+    }
     // Files read after the session keep the first records again.
     m_store.setRetention(core::TelemetryStore::Retention::KeepFirst);
+    report();
+}
+
+void Reception::report() {
+    checkRecording();
     checkRollOver();
     emit framesProcessed();
 }
 
 void Reception::checkRecording() {
-    if (!m_recording.failed() || m_recordingFailureSent)
+    if (!m_recording.failed() || m_recordingFailureSent) {
         return;
+    }
     m_recordingFailureSent = true;
     m_errorString = QString::fromStdString(m_recording.errorString());
     emit recordingFailed(m_errorString);
@@ -195,21 +264,23 @@ void Reception::checkRollOver() {
     for (int i = 0; i < core::GroupCount; ++i) {
         const auto group = static_cast<core::ChannelGroup>(i);
         auto& noticed = m_rollOverNoticed[static_cast<std::size_t>(i)];
-        if (noticed || !m_store.rolledOver(group))
+        if (noticed || !m_store.rolledOver(group)) {
             continue;
+        }
         noticed = true;
-        emit notice(tr("%1: more than %2 records; the oldest are no longer shown, the "
-                       "recording keeps them")
-                        .arg(groupText(group))
-                        .arg(core::TelemetryStore::Capacity));
+        emit notice(groupText(group) + u": more than " +
+                    QString::number(core::TelemetryStore::Capacity) +
+                    u" records; the oldest are no longer shown, the recording keeps them");
     }
 }
 
 void Reception::tick() {
-    if (!m_recording.failed() && !m_recording.syncIfDue())
+    if (!m_recording.failed() && !m_recording.syncIfDue()) {
         checkRecording();
-    if (m_source && m_source->state().phase == ConnectionState::Phase::Connected)
+    }
+    if (m_source && m_source->state().phase == ConnectionState::Phase::Connected) {
         emit stateChanged(m_source->state());
+    }
 }
 
 } // namespace vantorel::live

@@ -1,27 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A live reception: the connection to a TNC, the recording of what it sends,
-// and the reader that shows it, for the window and the headless decoder alike.
+// and the reading of it, for the window and the headless decoder alike.
 //
-// The reader is the caller's, with the caller's listener; that listener's
-// frameReceived() forwards every frame to Reception::frameReceived(), which
-// records it before the reader processes it. When the recording inserts a
-// station timestamp before a data frame, the reader takes that stamp first, so
-// what is shown live is exactly what the recording reads back.
+// A frame goes one way:
 //
-// Bytes are processed as they arrive by one loop that does not re-enter: when
-// the listener lets the event loop run (yieldToEvents) and more bytes arrive,
-// they are queued behind the ones in hand. A burst is thus taken in the time
-// slices the listener gives, and nothing is processed out of order.
+//   source -> Reception (queue) -> KissReader -> Reception (records) -> shown
+//
+// The reception owns the reader and is its listener: it records every frame
+// the reader takes and hands everything else on to the listener that shows
+// the frames (the window's reading view, the decoder's writers). When the TNC
+// sends no timestamps of its own, the recording puts the station's timestamp
+// before the first data frame of each second; the reception names it to the
+// reader (timestampBefore), which takes it before the frame, so what is shown
+// live is exactly what the recording reads back.
+//
+// Bytes are taken in the order they came, in turns: a turn reads what is
+// queued for at most a few milliseconds and then returns to the event loop,
+// which paints, answers the user and brings more bytes before the next turn.
+// Nothing inside a turn runs the event loop, so a turn never starts inside
+// another. After each turn framesProcessed() says that the store and the hex
+// dump have grown.
 //
 // The connection's state is sent with stateChanged() when it changes and,
 // while connected, once a second, so that "with N frames" stays current.
 #pragma once
 
+#include "connection_state.h"
 #include "core/channel_catalogue.h"
-#include "core/received_frame.h"
+#include "core/kiss_reader.h"
+#include "core/reader_listener.h"
 #include "export/kiss_recording.h"
-#include "live/connection_state.h"
-#include "live/tnc_endpoint.h"
+#include "tnc_endpoint.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -30,15 +39,12 @@
 
 #include <array>
 #include <chrono>
-#include <cstdint>
 #include <deque>
 #include <memory>
-#include <span>
 #include <string>
 #include <variant>
 
 namespace vantorel::core {
-class KissReader;
 class TelemetryStore;
 } // namespace vantorel::core
 
@@ -48,25 +54,17 @@ class KissSource;
 
 using TncSource = std::variant<TcpEndpoint, SerialEndpoint>;
 
-// Where a reception records, as the file system names it (bytes, never
-// recoded): the file at path, or with inFolder a new file in the folder at
-// path ("" the current one) under the first free name of the start time's
-// second (KissRecording::openNew).
-struct RecordingPlace {
-    std::string path;
-    bool inFolder = false;
-};
-
 // "localhost:8001", "/dev/ttyUSB0 (9600 Bd)".
 QString displayName(const TncSource& source);
 
-class Reception final : public QObject {
+class Reception final : public QObject, private core::ReaderListener {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Reception)
 
 public:
-    // reader and store must outlive the reception.
-    Reception(core::KissReader& reader, core::TelemetryStore& store, QObject* parent = nullptr);
+    // store and shown must outlive the reception; shown is told of every
+    // timestamp, hex-dump line and record of the frames received.
+    Reception(core::TelemetryStore& store, core::ReaderListener& shown, QObject* parent = nullptr);
     ~Reception() override;
 
     // Creates the recording at recordingPath (an existing file is never
@@ -74,30 +72,42 @@ public:
     // kept, counts at 0), a fresh stream in the reader, and the connection.
     // False with errorString() when the recording cannot be created or a
     // reception runs already; nothing is started then.
+    // File names are bytes: the std::string forms create exactly the name
+    // given, whatever its encoding; a QString is encoded as the system does.
+    bool start(const TncSource& source, const std::string& recordingFile);
     bool start(const TncSource& source, const QString& recordingPath);
-    bool start(const TncSource& source, const RecordingPlace& place);
+    // The same with a new recording in folder ("" is the current folder),
+    // under the first free name of the current second
+    // (vantorel-YYYYMMDD-HHMMSS.kss, then -2, -3, ...).
+    bool startInFolder(const TncSource& source, const std::string& folder);
+    bool startInFolder(const TncSource& source, const QString& folder);
     // Processes what has arrived, finishes a frame cut off in the middle as
     // the end of a file does, closes the recording and the connection. Does
-    // nothing when no reception runs. Called while a piece is being processed
-    // (from the listener's yieldToEvents), it ends the reception as soon as
-    // that piece is done.
+    // nothing when no reception runs.
     void stop();
+
+    // A recording that holds nothing when the reception stops (the TNC was
+    // never reached, or sent nothing) is removed rather than left empty.
+    void setDiscardsEmptyRecording(bool discards) { m_discardsEmptyRecording = discards; }
+    // The last reception stopped with nothing recorded, and its empty
+    // recording was removed.
+    bool recordingDiscarded() const { return m_recordingDiscarded; }
 
     bool isRunning() const { return m_running; }
     // Idle before the first start, Stopped after stop().
     const ConnectionState& state() const;
-    QString recordingPath() const { return m_recordingPath; }
-    // The recording's path as created, in bytes.
+    // The recording's path, also when it could not be created; as bytes, and
+    // decoded for display.
     const std::string& recordingFile() const { return m_recording.path(); }
+    QString recordingPath() const;
     QString errorString() const { return m_errorString; }
-
-    // The listener's frameReceived() calls this for every frame the reader
-    // takes, before the reader processes it.
-    void frameReceived(const core::ReceivedFrame& frame);
 
     // How long one second of the reconnect waits and of the sync timer lasts;
     // tests make it shorter.
     void setSecondLength(std::chrono::milliseconds length);
+    // How long a turn may hold the event loop; with none, every slice of
+    // bytes is a turn of its own, as tests want.
+    void setTurnLength(std::chrono::milliseconds length) { m_turnLength = length; }
 
 signals:
     void stateChanged(const vantorel::live::ConnectionState& state);
@@ -107,36 +117,58 @@ signals:
     // A text to show once, such as that a kind's oldest records are no longer
     // kept.
     void notice(const QString& text);
-    // After each piece of bytes processed: the store and the hex dump have
-    // grown.
+    // After each turn: the store and the hex dump have grown.
     void framesProcessed();
 
 private:
+    // The reader's listener: records, and hands on to the shown listener.
+    void showTimestamp(std::string_view timestamp) override;
+    void addHexDumpLine(std::string_view line) override;
+    void recordStored(core::ChannelGroup group, int slot) override;
+    void yieldToEvents() override {}
+    void fileFinished() override {}
+    bool wantsHexDumpLines() const override;
+    void frameReceived(const core::ReceivedFrame& frame) override;
+    bool wantsFrames() const override { return true; }
+    std::span<const std::uint8_t> timestampBefore() const override;
+
+    bool canStart();
+    void begin(const TncSource& source);
     void takeBytes(const QByteArray& bytes);
     void takeConnectionLost();
-    // Processes the queued pieces in order, unless that is under way already.
-    void processQueue();
+    // One turn: the queued pieces in order, for at most the turn's length
+    // unless all is wanted; another turn follows when something is left.
+    void process(bool all);
     void finish();
+    void report();
     void checkRecording();
     void checkRollOver();
     void tick();
 
-    core::KissReader& m_reader;
     core::TelemetryStore& m_store;
+    core::ReaderListener& m_shown;
+    core::KissReader m_reader;
     std::unique_ptr<KissSource> m_source;
     exports::KissRecording m_recording;
     QTimer m_tickTimer;
+    QTimer m_turnTimer;
     std::chrono::milliseconds m_secondLength{1000};
-    // A piece of bytes, or the end of a connection's stream (null bytes).
+    // A turn holds the event loop at most this long: often enough for a window
+    // to stay responsive while a TNC flushes thousands of frames, rarely
+    // enough that they are taken at the reader's speed.
+    std::chrono::milliseconds m_turnLength{15};
+    // Pieces of bytes, or the end of a connection's stream (null bytes), and
+    // how much of the first one has been read.
     std::deque<QByteArray> m_queue;
+    qsizetype m_queueOffset = 0;
     ConnectionState m_idleState;
-    QString m_recordingPath;
     QString m_errorString;
     std::array<bool, core::GroupCount> m_rollOverNoticed{};
+    qint64 m_framesRecorded = 0;
     bool m_running = false;
-    bool m_processing = false;
-    bool m_finishPending = false;
     bool m_recordingFailureSent = false;
+    bool m_discardsEmptyRecording = false;
+    bool m_recordingDiscarded = false;
 };
 
 } // namespace vantorel::live

@@ -7,8 +7,8 @@
 // pulled out during the pass ends the connection.
 #pragma once
 
-#include "live/kiss_source.h"
-#include "live/tnc_endpoint.h"
+#include "kiss_source.h"
+#include "tnc_endpoint.h"
 
 #include <QSerialPort>
 

@@ -3,8 +3,8 @@
 // gr-satellites serve received frames.
 #pragma once
 
-#include "live/kiss_source.h"
-#include "live/tnc_endpoint.h"
+#include "kiss_source.h"
+#include "tnc_endpoint.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/application_art.h"
+#include "application_art.h"
 
 #include <array>
 

@@ -7,6 +7,7 @@
 #include "widget_helpers.h"
 #include "window_style.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,55 +18,59 @@ namespace vantorel::ui {
 
 namespace {
 
-struct RowPlace {
-    int row; // from 1
-    int column;
-};
-
-// Where each channel sits in its group's frame, by channel number. The EPS rows
-// are not in channel order: channel 15 comes in row 7, after channels 16..18 in
-// row 6.
-constexpr std::array<RowPlace, core::ChannelCount - 1> RowPlaces{{
-    {1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {4, 1}, {4, 2},
-    {4, 3}, {5, 1}, {5, 2}, {5, 3}, {7, 3}, {6, 1}, {6, 2}, {6, 3}, {7, 1}, {7, 2}, {1, 1},
-    {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {1, 1},
-}};
-
 constexpr std::array<int, 4> ColumnX{0, 120, 3000, 5880};
 
-struct FrameSpec {
+struct FrameLayout {
     const char16_t* name;
-    const char16_t* caption;
+    const char16_t* timeName;
     int top;
     int height;
 };
 
 // One frame per channel group, in group order.
-constexpr std::array<FrameSpec, core::GroupCount> Frames{{
-    {u"epsFrame", u"EPS", 480, 2175},
-    {u"radioFrame", u"Radio", 2760, 1215},
-    {u"stateFrame", u"State", 4080, 735},
+constexpr std::array<FrameLayout, core::GroupCount> Frames{{
+    {u"epsFrame", u"epsTimeLabel", 480, 2175},
+    {u"radioFrame", u"radioTimeLabel", 2760, 1215},
+    {u"stateFrame", u"stateTimeLabel", 4080, 735},
 }};
+
+// Room right of a group's time, inside the frame's border.
+constexpr int GroupTimeRightMargin = 8;
 
 } // namespace
 
 ChannelRows::ChannelRows(TabPage* telemetryPage, QWidget* clientArea)
     : QObject(clientArea) {
-    std::array<QGroupBox*, 3> frames{};
+    std::array<QGroupBox*, core::GroupCount> frames{};
     for (std::size_t f = 0; f < Frames.size(); ++f) {
-        auto* frame = new QGroupBox(QString::fromUtf16(Frames[f].caption), telemetryPage);
+        const auto group = static_cast<core::ChannelGroup>(f);
+        auto* frame =
+            new QGroupBox(latin1(core::ChannelCatalogue::frameCaption(group)), telemetryPage);
         frame->setObjectName(QString::fromUtf16(Frames[f].name));
         setCaptionStyle(frame, colourFromBgr(FrameCaptionText));
         telemetryPage->placeTwips(frame, 120, Frames[f].top, 8655, Frames[f].height);
         frames[f] = frame;
+        // On the frame's upper edge, as the chart's time span is.
+        QLabel* time = newLabel(frame, QString::fromUtf16(Frames[f].timeName));
+        time->setTextFormat(Qt::PlainText);
+        time->setAutoFillBackground(true);
+        keepPlainText(time);
+        setTextColour(time, colourFromBgr(GreyText));
+        time->hide();
+        m_groupTimes[f] = time;
     }
-    for (int channel = 0; channel < core::ChannelCount - 1; ++channel) {
-        const RowPlace& place = RowPlaces[index(channel)];
+    for (int channel = 0; channel < core::ChannelCount; ++channel) {
+        const core::FramePlace place = core::ChannelCatalogue::place(channel);
+        if (place.row == 0) {
+            // Channel 31 belongs to no frame: its row lies on the window beyond
+            // the right edge of the client area, where it is never seen.
+            buildRow(channel, clientArea, 9840, 2280);
+            continue;
+        }
         const auto group = static_cast<std::size_t>(core::ChannelCatalogue::groupOf(channel));
         buildRow(channel, frames[group], ColumnX[static_cast<std::size_t>(place.column)],
                  360 + 240 * (place.row - 1));
     }
-    buildRow(core::ChannelCount - 1, clientArea, 9840, 2280);
 }
 
 void ChannelRows::buildRow(int channel, QWidget* parent, int x, int top) {
@@ -111,6 +116,31 @@ void ChannelRows::highlight(int channel) {
             selector(i)->setAutoExclusive(true);
         }
     }
+}
+
+void ChannelRows::showValue(int channel, const QString& text, const QString& absence) {
+    QLineEdit* box = valueBox(channel);
+    box->setText(text);
+    if (box->toolTip() == absence) {
+        return;
+    }
+    box->setToolTip(absence);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, absence.isEmpty()
+                                         ? QApplication::palette().color(QPalette::Text)
+                                         : colourFromBgr(GreyText));
+    box->setPalette(palette);
+}
+
+void ChannelRows::showGroupTime(core::ChannelGroup group, const QString& text) {
+    QLabel* time = groupTimeLabel(group);
+    if (text == time->text() && time->isVisibleTo(time->parentWidget()) == !text.isEmpty()) {
+        return;
+    }
+    time->setText(text);
+    time->adjustSize();
+    time->move(time->parentWidget()->width() - GroupTimeRightMargin - time->width(), 0);
+    time->setVisible(!text.isEmpty());
 }
 
 void ChannelRows::switchOn(int channel) {

@@ -2,11 +2,13 @@
 // The 32 channel rows: for every channel an option button with the channel's
 // caption that selects it, a value box and a unit label.
 //
-// Channels 0..20 sit in the frame "EPS", 21..29 in "Radio" and 30 in "State"
-// on the page "Telemetry"; channel 31's row lies on
-// the window beyond the right edge of its client area, where it keeps its
-// state but is never seen. The toolkit keeps option buttons exclusive only
-// within their frame; select() makes the choice exclusive over all 32.
+// Each group has its frame on the page "Telemetry" (EPS 0..20, Radio 21..29,
+// State 30), each channel its place in it as the channel catalogue declares;
+// channel 31's row lies on the window beyond the right edge of its client
+// area, where it keeps its state but is never seen. The toolkit keeps option
+// buttons exclusive only within their frame; highlight() makes the choice
+// exclusive over all 32. Each frame has a small label at its upper right for
+// the time of the group's record shown.
 #pragma once
 
 #include "core/channel_catalogue.h"
@@ -40,6 +42,16 @@ public:
     // Every box white but the channel's, which turns pale yellow; every option
     // button but the channel's switched off. Emits nothing.
     void highlight(int channel);
+    // Writes the channel's value box. A box whose value is no record of the
+    // reading in hand shows the text in grey, with absence as its tooltip;
+    // an empty absence makes it a box like any other.
+    void showValue(int channel, const QString& text, const QString& absence = {});
+    // The small time at the upper right of a group's frame; none is shown for
+    // an empty text.
+    void showGroupTime(core::ChannelGroup group, const QString& text);
+    QLabel* groupTimeLabel(core::ChannelGroup group) const {
+        return m_groupTimes[static_cast<std::size_t>(group)];
+    }
     // Switches the channel's option button on without emitting channelChosen.
     void switchOn(int channel);
 
@@ -54,6 +66,7 @@ private:
     std::array<QRadioButton*, core::ChannelCount> m_selectors{};
     std::array<QLineEdit*, core::ChannelCount> m_valueBoxes{};
     std::array<QLabel*, core::ChannelCount> m_unitLabels{};
+    std::array<QLabel*, core::GroupCount> m_groupTimes{};
 };
 
 } // namespace vantorel::ui

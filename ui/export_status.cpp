@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/export_status.h"
+#include "export_status.h"
 
 #include "export/output_path.h"
-#include "ui/main_window.h"
-#include "ui/status_line.h"
+#include "status_line.h"
 
 #include <QFile>
 
@@ -15,23 +14,21 @@ std::string exportPathFor(const QString& currentFile, std::string_view extension
     return exports::outputPath(QFile::encodeName(currentFile).toStdString(), extension);
 }
 
-void showNoInputFile(MainWindow& window) {
-    window.statusLineWidget().showMessage(u"no input file"_s, StatusLine::Outcome::Failure);
+void showNoInputFile(StatusLine& statusLine) {
+    statusLine.showMessage(u"no input file"_s, StatusLine::Outcome::Failure);
 }
 
-void showExportResult(MainWindow& window, const std::string& path,
+void showExportResult(StatusLine& statusLine, const std::string& path,
                       const exports::WriteResult& result) {
     const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
     if (result.ok) {
-        window.statusLineWidget().showResult(shown, u" has been written"_s,
-                                             StatusLine::Outcome::Success);
+        statusLine.showResult(shown, u" has been written"_s, StatusLine::Outcome::Success);
         return;
     }
-    window.statusLineWidget().showResult(
-        shown,
-        u" could not be written: "_s +
-            QString::fromLocal8Bit(QByteArray::fromStdString(result.errorString)),
-        StatusLine::Outcome::Failure);
+    statusLine.showResult(shown,
+                          u" could not be written: "_s +
+                              QString::fromLocal8Bit(QByteArray::fromStdString(result.errorString)),
+                          StatusLine::Outcome::Failure);
 }
 
 } // namespace vantorel::ui

@@ -12,18 +12,18 @@
 
 namespace vantorel::ui {
 
-class MainWindow;
+class StatusLine;
 
 // currentFile with extension (".csv", ".tlm") in place of the file name's
 // extension, in the file system's encoding.
 std::string exportPathFor(const QString& currentFile, std::string_view extension);
 
 // "no input file", as a failure: nothing was written.
-void showNoInputFile(MainWindow& window);
+void showNoInputFile(StatusLine& statusLine);
 
 // "<path> has been written", or "<path> could not be written: <reason>" as a
 // failure.
-void showExportResult(MainWindow& window, const std::string& path,
+void showExportResult(StatusLine& statusLine, const std::string& path,
                       const exports::WriteResult& result);
 
 } // namespace vantorel::ui

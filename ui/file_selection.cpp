@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_selection.h"
 
-#include "core/kiss_reader.h"
 #include "core/reader_listener.h"
 #include "core/reading_report.h"
-#include "core/telemetry_store.h"
+#include "session.h"
 #include "status_line.h"
 
 #include <QAction>
@@ -35,14 +34,12 @@ std::optional<QStringList> showKissFileDialog(QWidget* parent) {
     return dialog.selectedFiles();
 }
 
-FileSelection::FileSelection(QWidget* window, core::TelemetryStore& store, core::KissReader& reader,
-                             core::ReaderListener& listener, QString& currentFile,
-                             StatusLine* statusLine, QAction* openCommand)
+FileSelection::FileSelection(QWidget* window, Session& session,
+                             const core::ReaderListener& listener, StatusLine& statusLine,
+                             QAction* openCommand)
     : m_window(window)
-    , m_store(store)
-    , m_reader(reader)
+    , m_session(session)
     , m_listener(listener)
-    , m_currentFile(currentFile)
     , m_statusLine(statusLine)
     , m_openCommand(openCommand) {
 }
@@ -74,7 +71,8 @@ void FileSelection::openFiles(const QStringList& paths) {
 void FileSelection::readList() {
     m_reading = true;
     m_openCommand->setEnabled(false);
-    m_store.resetCounts();
+    m_session.setLive(false);
+    m_session.store().resetCounts();
     // A copy: the selection is the window's, and a handler run between frames must
     // not pull the list from under this loop.
     const QStringList paths = m_selectedPaths.paths();
@@ -92,25 +90,26 @@ void FileSelection::readList() {
         if (m_listener.stopRequested()) {
             break;
         }
-        m_currentFile = path;
-        m_statusLine->showResult(path, {}, StatusLine::Outcome::Success);
+        m_session.setCurrentFile(path);
+        m_statusLine.showResult(path, {}, StatusLine::Outcome::Success);
         QCoreApplication::processEvents();
         if (m_listener.stopRequested()) {
             break;
         }
         const std::string file = QFile::encodeName(path).toStdString();
-        if (!m_reader.readKissFile(file)) {
+        core::KissReader& reader = m_session.reader();
+        if (!reader.readKissFile(file)) {
             const QString verdict =
-                u" could not be read: " + QString::fromLocal8Bit(m_reader.errorString());
+                u" could not be read: " + QString::fromLocal8Bit(reader.errorString());
             failures.push_back({path, verdict, path + verdict});
-            m_statusLine->showResult(path, verdict, StatusLine::Outcome::Failure);
+            m_statusLine.showResult(path, verdict, StatusLine::Outcome::Failure);
             continue;
         }
-        const std::string met = core::readingFindings(m_reader.report());
+        const std::string met = core::readingFindings(reader.report());
         if (!met.empty()) {
             findings.push_back({path, u": " + QString::fromStdString(met),
                                 QFile::decodeName(QByteArray::fromStdString(core::readingReportText(
-                                                      file, m_reader.report())))
+                                                      file, reader.report())))
                                     .trimmed()});
         }
     }
@@ -121,14 +120,14 @@ void FileSelection::readList() {
     };
     if (!failures.empty()) {
         // The first failure stays in view once the later files are read.
-        m_statusLine->showResult(failures.front().path,
-                                 failures.front().verdict +
-                                     more(failures.size(), u" could not be read"),
-                                 StatusLine::Outcome::Failure);
+        m_statusLine.showResult(failures.front().path,
+                                failures.front().verdict +
+                                    more(failures.size(), u" could not be read"),
+                                StatusLine::Outcome::Failure);
     } else if (!findings.empty()) {
-        m_statusLine->showResult(findings.front().path,
-                                 findings.front().verdict + more(findings.size(), u" with faults"),
-                                 StatusLine::Outcome::Failure);
+        m_statusLine.showResult(findings.front().path,
+                                findings.front().verdict + more(findings.size(), u" with faults"),
+                                StatusLine::Outcome::Failure);
     }
     if (!failures.empty() || !findings.empty()) {
         QStringList all;
@@ -137,7 +136,7 @@ void FileSelection::readList() {
                 all.append(note.report);
             }
         }
-        m_statusLine->setToolTip(all.join(u'\n'));
+        m_statusLine.setToolTip(all.join(u'\n'));
     }
     m_openCommand->setEnabled(true);
     m_reading = false;

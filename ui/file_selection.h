@@ -34,13 +34,12 @@ class QAction;
 class QWidget;
 
 namespace vantorel::core {
-class KissReader;
 class ReaderListener;
-class TelemetryStore;
 } // namespace vantorel::core
 
 namespace vantorel::ui {
 
+class Session;
 class StatusLine;
 
 // The selection: full paths in ascending order, letter case ignored.
@@ -67,11 +66,10 @@ std::optional<QStringList> showKissFileDialog(QWidget* parent);
 
 class FileSelection final {
 public:
-    // What a reading needs of the window besides the reader: the current file, the
-    // status line, the event passes and the stop request of the listener.
-    FileSelection(QWidget* window, core::TelemetryStore& store, core::KissReader& reader,
-                  core::ReaderListener& listener, QString& currentFile, StatusLine* statusLine,
-                  QAction* openCommand);
+    // A reading takes the session's store, reader and current file; the
+    // listener's stop request ends it; the status line names each file.
+    FileSelection(QWidget* window, Session& session, const core::ReaderListener& listener,
+                  StatusLine& statusLine, QAction* openCommand);
     Q_DISABLE_COPY_MOVE(FileSelection)
 
     void setDialog(OpenFilesDialog dialog) { m_dialog = std::move(dialog); }
@@ -89,11 +87,9 @@ private:
     void readList();
 
     QWidget* m_window;
-    core::TelemetryStore& m_store;
-    core::KissReader& m_reader;
-    core::ReaderListener& m_listener;
-    QString& m_currentFile;
-    StatusLine* m_statusLine;
+    Session& m_session;
+    const core::ReaderListener& m_listener;
+    StatusLine& m_statusLine;
     QAction* m_openCommand;
     OpenFilesDialog m_dialog = showKissFileDialog;
     SortedPathList m_selectedPaths;

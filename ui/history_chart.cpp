@@ -2,18 +2,18 @@
 #include "history_chart.h"
 
 #include "column_bars.h"
-#include "core/number_text.h"
 #include "custom_plot.h"
 #include "latin1.h"
 #include "twips.h"
+#include "value_text.h"
 #include "window_style.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -30,9 +30,19 @@ constexpr double MarkerMinimumPixels = 3.0;
 constexpr int MarkerRingPixels = 8;
 // Room right of the time span beside the chart, inside the frame's border.
 constexpr int TimeSpanRightMargin = 8;
+// Room between the end of the record axis and the B box.
+constexpr int BoxGap = 2;
 // Share of the value range left free above and below a line.
 constexpr double LineMarginShare = 0.05;
 constexpr auto Separator = u" \u00b7 ";
+
+// Records coming in live redraw the chart at most ten times a second.
+constexpr int LiveDrawingIntervalMs = 100;
+
+// The frame, and the chart and the mode box in it, in twips.
+constexpr QSize FrameTwips(8895, 3735);
+constexpr QRect PlotTwips(120, 240, 8655, 3375);
+constexpr QRect BarModeTwips(8280, 3360, 375, 255);
 
 // The range widened to whole steps of the ticks the axis would draw for it,
 // so that both ends carry a labelled tick.
@@ -44,74 +54,89 @@ QCPRange fitToTicks(const QCPAxis* axis, QCPRange range) {
         if (ticks.size() < 2) {
             break;
         }
-        const double step = ticks[1] - ticks[0];
-        const double tolerance = step * 1e-9;
-        const QCPRange fitted(std::floor((range.lower + tolerance) / step) * step,
-                              std::ceil((range.upper - tolerance) / step) * step);
+        const ChartAxis::Range fitted =
+            ChartAxis::fitToStep({range.lower, range.upper}, ticks[1] - ticks[0]);
         if (fitted.lower == range.lower && fitted.upper == range.upper) {
             break;
         }
-        range = fitted;
+        range = QCPRange(fitted.lower, fitted.upper);
     }
     return range;
 }
 
 } // namespace
 
-HistoryChart::HistoryChart(QGroupBox* frame, QCustomPlot* chart, QCheckBox* barMode,
-                           const core::TelemetryStore& store, char decimalSeparator)
-    : QObject(chart)
-    , m_frame(frame)
-    , m_chart(chart)
-    , m_barModeBox(barMode)
+HistoryChart::HistoryChart(const core::TelemetryStore& store, char decimalSeparator,
+                           QWidget* parent)
+    : QGroupBox(parent)
+    , m_plot(new QCustomPlot(this))
+    , m_barModeBox(new QCheckBox(QStringLiteral("B"), this))
     , m_store(store)
     , m_decimalSeparator(decimalSeparator)
-    , m_bars(new ColumnBars(chart->xAxis, chart->yAxis))
-    , m_line(chart->addGraph())
+    , m_bars(new ColumnBars(m_plot->xAxis, m_plot->yAxis))
+    , m_line(m_plot->addGraph())
     , m_ticker(new QCPAxisTickerText)
     , m_markerLayer(nullptr)
     , m_markerBar(nullptr)
     , m_markerLine(nullptr)
     , m_markerRing(nullptr)
-    , m_timeSpanLabel(new QLabel(frame)) {
+    , m_timeSpanLabel(new QLabel(this)) {
+    setObjectName(QStringLiteral("chartFrame"));
+    setCaptionStyle(this, colourFromBgr(GreyText));
+    m_plot->setObjectName(QStringLiteral("chart"));
+    m_plot->setToolTip(QStringLiteral("graphical value"));
+    keepPlainText(m_plot);
+    m_barModeBox->setObjectName(QStringLiteral("barModeCheck"));
+    m_barModeBox->setChecked(true);
+    // The box is narrow; a tight gap keeps its caption in view.
+    m_barModeBox->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
+    keepPlainText(m_barModeBox);
+    m_barModeBox->raise();
+    connect(m_barModeBox, &QCheckBox::clicked, this, [this] { draw(m_channel); });
+
     m_bars->setWidth(0.8);
     m_bars->setBrush(colourFromBgr(ChartBarFill));
     m_line->setLineStyle(QCPGraph::lsLine);
     m_line->setVisible(false);
     m_ticker->setSubTickCount(0);
-    m_chart->xAxis->setTicker(m_ticker);
-    m_chart->xAxis->setRange(0.5, 1.5);
-    m_chart->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+    m_plot->xAxis->setTicker(m_ticker);
+    m_plot->xAxis->setRange(0.5, 1.5);
+    m_plot->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
 
     // Wheel and drag act on the record axis only; the value axis keeps the
     // whole history's range, so bars keep their heights while exploring.
-    m_chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    m_chart->axisRect()->setRangeDrag(Qt::Horizontal);
-    m_chart->axisRect()->setRangeZoom(Qt::Horizontal);
-    connect(m_chart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+    m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    m_plot->axisRect()->setRangeDrag(Qt::Horizontal);
+    m_plot->axisRect()->setRangeZoom(Qt::Horizontal);
+    connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &HistoryChart::rangeChanged);
-    connect(m_chart, &QCustomPlot::mouseDoubleClick, this, [this] { showAll(); });
-    connect(m_chart, &QCustomPlot::mousePress, this, &HistoryChart::mousePressed);
-    connect(m_chart, &QCustomPlot::mouseRelease, this, &HistoryChart::mouseReleased);
-    connect(m_chart, &QCustomPlot::beforeReplot, this, &HistoryChart::fitMarkerWidth);
+    connect(m_plot, &QCustomPlot::mouseDoubleClick, this, [this] {
+        // The click that began the double-click chooses nothing.
+        m_clickTimer.stop();
+        m_pressed = false;
+        showAll();
+    });
+    connect(m_plot, &QCustomPlot::mousePress, this, &HistoryChart::mousePressed);
+    connect(m_plot, &QCustomPlot::mouseRelease, this, &HistoryChart::mouseReleased);
+    connect(m_plot, &QCustomPlot::beforeReplot, this, &HistoryChart::fitMarkerWidth);
 
     // The marker has a layer of its own: moving it redraws only that layer,
     // not the thousands of bars below.
-    m_chart->addLayer(QStringLiteral("marker"), m_chart->layer(QStringLiteral("main")),
-                      QCustomPlot::limAbove);
-    m_markerLayer = m_chart->layer(QStringLiteral("marker"));
+    m_plot->addLayer(QStringLiteral("marker"), m_plot->layer(QStringLiteral("main")),
+                     QCustomPlot::limAbove);
+    m_markerLayer = m_plot->layer(QStringLiteral("marker"));
     m_markerLayer->setMode(QCPLayer::lmBuffered);
     const QColor markerColour = colourFromBgr(ChartMarker);
-    m_markerBar = new QCPBars(m_chart->xAxis, m_chart->yAxis);
+    m_markerBar = new QCPBars(m_plot->xAxis, m_plot->yAxis);
     m_markerBar->setLayer(m_markerLayer);
     m_markerBar->setBrush(markerColour);
     m_markerBar->setPen(QPen(markerColour.darker(140)));
     m_markerBar->setVisible(false);
-    m_markerLine = new QCPItemStraightLine(m_chart);
+    m_markerLine = new QCPItemStraightLine(m_plot);
     m_markerLine->setLayer(m_markerLayer);
     m_markerLine->setPen(QPen(markerColour, 1.0));
     m_markerLine->setVisible(false);
-    m_markerRing = new QCPItemTracer(m_chart);
+    m_markerRing = new QCPItemTracer(m_plot);
     m_markerRing->setLayer(m_markerLayer);
     m_markerRing->setStyle(QCPItemTracer::tsCircle);
     m_markerRing->setSize(MarkerRingPixels);
@@ -125,58 +150,55 @@ HistoryChart::HistoryChart(QGroupBox* frame, QCustomPlot* chart, QCheckBox* barM
     setTextColour(m_timeSpanLabel, colourFromBgr(GreyText));
     m_timeSpanLabel->hide();
 
-    m_chart->installEventFilter(this);
+    m_plot->installEventFilter(this);
+
+    // A click chooses its record once it is clear that no second click makes
+    // it a double-click.
+    m_clickTimer.setSingleShot(true);
+    connect(&m_clickTimer, &QTimer::timeout, this, [this] { emit recordChosen(m_clickedRow); });
+
+    m_liveTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    m_liveTimer.setTimerType(Qt::PreciseTimer);
+    m_liveTimer.setInterval(LiveDrawingIntervalMs);
+    connect(&m_liveTimer, &QTimer::timeout, this, &HistoryChart::drawLive);
+    resize(twipsSize(FrameTwips));
 }
 
-int HistoryChart::thinningStep(int rows) {
-    if (rows <= 30) {
-        return 0;
-    }
-    const int quotient = rows / 30;
-    const int twiceRemainder = 2 * (rows % 30);
-    if (twiceRemainder > 30 || (twiceRemainder == 30 && quotient % 2 == 1)) {
-        return quotient + 1;
-    }
-    return quotient;
+HistoryChart::~HistoryChart() = default;
+
+// The chart and the box keep their places in the frame; a larger frame goes
+// to the chart, and the box stays at its lower right corner.
+void HistoryChart::resizeEvent(QResizeEvent* event) {
+    QGroupBox::resizeEvent(event);
+    const QSize extra = size() - twipsSize(FrameTwips);
+    m_plot->setGeometry(twipsRect(PlotTwips).adjusted(0, 0, extra.width(), extra.height()));
+    m_barModeBox->setGeometry(twipsRect(BarModeTwips).translated(extra.width(), extra.height()));
+    m_timeSpanLabel->move(width() - TimeSpanRightMargin - m_timeSpanLabel->width(), 0);
 }
 
-QString HistoryChart::rowLabel(std::string_view timestamp, int row) {
-    if (timestamp.empty()) {
-        return QString::number(row);
+void HistoryChart::recordsAdded(const GroupSet& groups) {
+    m_groupsNotDrawn |= groups;
+    if (groups.any() && !m_liveTimer.isActive()) {
+        m_liveTimer.start();
     }
-    if (timestamp.size() <= 11) {
-        return {};
-    }
-    return latin1(timestamp.substr(11, 8));
 }
 
-QString HistoryChart::timeSpan(std::string_view first, std::string_view last) {
-    if (first.empty() && last.empty()) {
-        return {};
+void HistoryChart::drawPending() {
+    if (m_liveTimer.isActive()) {
+        m_liveTimer.stop();
+        drawLive();
     }
-    if (first == last || last.empty()) {
-        return latin1(first);
-    }
-    if (first.empty()) {
-        return latin1(last);
-    }
-    // "2026-11-21 10:12:04 – 10:24:31 UTC": one date when both share it.
-    constexpr std::size_t DateAndBlank = 11;
-    if (first.size() > DateAndBlank && last.size() > DateAndBlank &&
-        first.substr(0, DateAndBlank) == last.substr(0, DateAndBlank) && first.size() >= 19) {
-        return latin1(first.substr(0, 19)) + u" \u2013 " + latin1(last.substr(DateAndBlank));
-    }
-    return latin1(first) + u" \u2013 " + latin1(last);
 }
 
-HistoryChart::RowLabel HistoryChart::cutLabel(std::string_view timestamp) {
-    RowLabel label;
-    if (timestamp.size() > 11) {
-        label.size = static_cast<std::int8_t>(timestamp.copy(label.characters.data(), 8, 11));
-    } else if (!timestamp.empty()) {
-        label.size = 0;
+void HistoryChart::drawLive() {
+    const auto group = static_cast<std::size_t>(core::ChannelCatalogue::groupOf(m_channel));
+    if (!m_groupsNotDrawn.test(group)) {
+        return;
     }
-    return label;
+    m_groupsNotDrawn.reset();
+    redraw();
+    ++m_liveDrawings;
 }
 
 std::string_view HistoryChart::timestampOf(int row) const {
@@ -184,18 +206,11 @@ std::string_view HistoryChart::timestampOf(int row) const {
 }
 
 QString HistoryChart::labelOf(int row) const {
-    const RowLabel& label = m_rowLabels[static_cast<std::size_t>(row - 1)];
-    if (label.size < 0) {
-        return QString::number(row);
-    }
-    return QString::fromLatin1(label.characters.data(), label.size);
+    return ChartAxis::labelText(m_rowLabels[static_cast<std::size_t>(row - 1)], row);
 }
 
 QString HistoryChart::valueText(int row) const {
-    const double value = rowValue(row);
-    return latin1(core::ChannelCatalogue::groupOf(m_channel) == core::ChannelGroup::Radio
-                      ? core::twoDecimalText(value, m_decimalSeparator)
-                      : core::plainDecimalText(value, m_decimalSeparator));
+    return ui::valueText(m_channel, rowValue(row), m_decimalSeparator);
 }
 
 void HistoryChart::draw(int channel) {
@@ -204,18 +219,19 @@ void HistoryChart::draw(int channel) {
     const int penTwips = m_barMode ? ChartBarPenTwips : ChartLinePenTwips;
 
     const core::ChannelGroup group = core::ChannelCatalogue::groupOf(channel);
-    m_frame->setTitle(latin1(core::ChannelCatalogue::caption(channel)) + u"  [" +
-                      latin1(core::ChannelCatalogue::unit(channel)) + u']');
+    setTitle(latin1(core::ChannelCatalogue::caption(channel)) + u"  [" +
+             latin1(core::ChannelCatalogue::unit(channel)) + u']');
 
     const int rows = m_store.count(group);
     QVector<double> keys(rows);
     QVector<double> values(rows);
-    m_rowLabels.assign(static_cast<std::size_t>(rows), RowLabel{});
+    m_rowLabels.assign(static_cast<std::size_t>(rows), ChartAxis::RowLabel{});
     for (int row = 1; row <= rows; ++row) {
         const core::TelemetryRecord& record = m_store.record(group, row);
         keys[row - 1] = row;
         values[row - 1] = record.values[static_cast<std::size_t>(channel)];
-        m_rowLabels[static_cast<std::size_t>(row - 1)] = cutLabel(record.timestamp.view());
+        m_rowLabels[static_cast<std::size_t>(row - 1)] =
+            ChartAxis::cutLabel(record.timestamp.view());
     }
 
     const bool antialiased = rows <= AntialiasedRowLimit;
@@ -248,7 +264,7 @@ void HistoryChart::draw(int channel) {
             if (range.size() == 0.0) {
                 range.upper = 1.0;
             }
-            range = fitToTicks(m_chart->yAxis, range);
+            range = fitToTicks(m_plot->yAxis, range);
         } else {
             // The line's lowest and highest points keep room for the pen.
             if (range.size() == 0.0) {
@@ -257,47 +273,52 @@ void HistoryChart::draw(int channel) {
             const double margin = range.size() * LineMarginShare;
             range = QCPRange(range.lower - margin, range.upper + margin);
         }
-        m_chart->yAxis->setRange(range);
+        m_plot->yAxis->setRange(range);
     }
 
-    const int step = thinningStep(rows);
+    const int step = ChartAxis::thinningStep(rows);
     m_automaticSpacing = step == 0;
     if (step > 0) {
         m_labelStep = step;
     }
     m_adjustingRange = true;
-    m_chart->xAxis->setRange(0.5, std::max(rows, 1) + 0.5);
+    m_plot->xAxis->setRange(0.5, std::max(rows, 1) + 0.5);
     m_adjustingRange = false;
     if (m_automaticSpacing) {
         // The axis takes what the value labels leave of the chart's width: a
         // layout pass with the new values measures it.
-        m_chart->replot(QCustomPlot::rpQueuedRefresh);
+        m_plot->replot(QCustomPlot::rpQueuedRefresh);
     }
-    rangeChanged(m_chart->xAxis->range());
-    m_chart->replot();
+    rangeChanged(m_plot->xAxis->range());
+    // Every row in view shows the marker too.
+    revealMarker();
+    m_plot->replot();
 }
 
 void HistoryChart::redraw() {
-    const QCPRange before = m_chart->xAxis->range();
+    const QCPRange before = m_plot->xAxis->range();
     const bool allInView = before.lower <= 0.5 && before.upper >= std::max(rowCount(), 1) + 0.5;
+    const bool reveal = m_revealMarker;
     draw(m_channel);
     if (!allInView) {
-        m_chart->xAxis->setRange(before);
-        m_chart->replot();
+        m_revealMarker = reveal;
+        m_plot->xAxis->setRange(before);
+        revealMarker();
+        m_plot->replot();
     }
 }
 
 double HistoryChart::visibleLower() const {
-    return m_chart->xAxis->range().lower;
+    return m_plot->xAxis->range().lower;
 }
 
 double HistoryChart::visibleUpper() const {
-    return m_chart->xAxis->range().upper;
+    return m_plot->xAxis->range().upper;
 }
 
 void HistoryChart::showAll() {
-    m_chart->xAxis->setRange(0.5, std::max(rowCount(), 1) + 0.5);
-    m_chart->replot();
+    m_plot->xAxis->setRange(0.5, std::max(rowCount(), 1) + 0.5);
+    m_plot->replot();
 }
 
 void HistoryChart::rangeChanged(const QCPRange& range) {
@@ -310,43 +331,66 @@ void HistoryChart::rangeChanged(const QCPRange& range) {
     const double lower = std::clamp(range.lower, whole.lower, whole.upper - size);
     if (lower != range.lower || lower + size != range.upper) {
         m_adjustingRange = true;
-        m_chart->xAxis->setRange(lower, lower + size);
+        m_plot->xAxis->setRange(lower, lower + size);
         m_adjustingRange = false;
     }
     setAxisTicks();
     fitMarkerWidth();
 
-    const auto first = static_cast<int>(std::ceil(m_chart->xAxis->range().lower));
-    const auto last = static_cast<int>(std::floor(m_chart->xAxis->range().upper));
-    const QString span = rowCount() == 0 ? QString()
-                                         : timeSpan(timestampOf(std::max(first, 1)),
-                                                    timestampOf(std::min(last, rowCount())));
+    const auto first = static_cast<int>(std::ceil(m_plot->xAxis->range().lower));
+    const auto last = static_cast<int>(std::floor(m_plot->xAxis->range().upper));
+    const QString span = rowCount() == 0
+                             ? QString()
+                             : ChartAxis::timeSpan(timestampOf(std::max(first, 1)),
+                                                   timestampOf(std::min(last, rowCount())));
     m_timeSpanLabel->setText(span);
     m_timeSpanLabel->setVisible(!span.isEmpty());
     m_timeSpanLabel->adjustSize();
-    m_timeSpanLabel->move(m_frame->width() - TimeSpanRightMargin - m_timeSpanLabel->width(), 0);
+    m_timeSpanLabel->move(width() - TimeSpanRightMargin - m_timeSpanLabel->width(), 0);
 }
 
 void HistoryChart::setAxisTicks() {
     const int rows = rowCount();
-    const QCPRange range = m_chart->xAxis->range();
+    const QCPRange range = m_plot->xAxis->range();
     const int first = std::max(1, static_cast<int>(std::ceil(range.lower)));
     const int last = std::min(rows, static_cast<int>(std::floor(range.upper)));
     const int visible = std::max(0, last - first + 1);
+    const QFontMetrics metrics(m_plot->xAxis->tickLabelFont());
 
-    int spacing = thinningStep(visible);
-    const bool slanted = spacing > 0;
+    const int step = ChartAxis::thinningStep(visible);
+    const bool slanted = step > 0;
     // Thinned labels stand closer than their width; slanted, they stay apart.
-    m_chart->xAxis->setTickLabelRotation(slanted ? -45.0 : 0.0);
-    if (!slanted && visible > 0) {
-        // Enough rows between labels that neighbouring labels do not overlap.
-        const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
-        int widest = 1;
+    m_plot->xAxis->setTickLabelRotation(slanted ? -45.0 : 0.0);
+    int widest = 1;
+    if (!slanted) {
         for (int row = first; row <= last; ++row) {
             widest = std::max(widest, metrics.horizontalAdvance(labelOf(row)) + LabelPadding);
         }
-        const double pixelsPerRow = m_chart->axisRect()->width() / std::max(range.size(), 1.0);
-        spacing = std::max(1, static_cast<int>(std::ceil(widest / std::max(pixelsPerRow, 1.0))));
+    }
+
+    // The axis ends left of the B box, which lies over the chart's lower right
+    // corner: no label is drawn under it, an upright one being centred on its
+    // tick. The top keeps room for the top value label, which is centred on
+    // the axis's upper end and dropped when it would cross the chart's upper
+    // edge.
+    const int boxLeft = m_barModeBox->geometry().left() - m_plot->geometry().left();
+    const int right = m_plot->width() - boxLeft + BoxGap + (slanted ? 0 : widest / 2);
+    m_plot->axisRect()->setMinimumMargins(QMargins(0, metrics.height(), right, 0));
+    // The width the axis has once the new margins are laid out.
+    const QMargins now = m_plot->axisRect()->margins();
+    const int axisWidth = m_plot->axisRect()->width() + now.right() - std::max(now.right(), right);
+    const double pixelsPerRow = std::max(axisWidth, 1) / std::max(range.size(), 1.0);
+
+    // Enough rows between labels that neighbouring labels do not overlap:
+    // slanted ones are a label's height apart across their slant, and stay on
+    // rows the whole history's thinning labels.
+    int spacing = 1;
+    if (slanted) {
+        const double room = (metrics.height() + 1) * std::numbers::sqrt2;
+        spacing = ChartAxis::labelSpacing(step, room, pixelsPerRow);
+        spacing = (spacing + step - 1) / step * step;
+    } else if (visible > 0) {
+        spacing = ChartAxis::labelSpacing(1, widest, pixelsPerRow);
     }
 
     // Labels stay on the rows 1, 1 + n, 1 + 2n, … so that a pan moves them
@@ -362,16 +406,12 @@ void HistoryChart::setAxisTicks() {
 
     // A slanted label reaches left of its tick by its rotated size, and the
     // chart drops any label that would cross its left edge: the axis keeps
-    // room for the first row's label. The top keeps room for the top value
-    // label, which is centred on the axis's upper end and likewise dropped
-    // when it would cross the chart's upper edge.
-    const QFontMetrics metrics(m_chart->xAxis->tickLabelFont());
-    int room = 0;
+    // room for the first row's label.
     if (slanted && !ticks.isEmpty()) {
         const int extent = metrics.horizontalAdvance(ticks.first()) + metrics.height();
-        room = static_cast<int>(std::ceil(extent * std::numbers::sqrt2 / 2));
+        const int room = static_cast<int>(std::ceil(extent * std::numbers::sqrt2 / 2));
+        m_plot->axisRect()->setMinimumMargins(QMargins(room, metrics.height(), right, 0));
     }
-    m_chart->axisRect()->setMinimumMargins(QMargins(room, metrics.height(), 0, 0));
 }
 
 QMap<double, QString> HistoryChart::axisLabels() const {
@@ -389,9 +429,31 @@ double HistoryChart::rowValue(int row) const {
 }
 
 void HistoryChart::setMarker(int position) {
+    m_revealMarker = m_revealMarker || position != m_markerPosition;
     m_markerPosition = position;
     placeMarker();
-    m_markerLayer->replot();
+    if (revealMarker()) {
+        m_plot->replot();
+    } else {
+        m_markerLayer->replot();
+    }
+}
+
+bool HistoryChart::revealMarker() {
+    const int row = markedRow();
+    if (!m_revealMarker || row == 0) {
+        return false;
+    }
+    m_revealMarker = false;
+    const QCPRange range = m_plot->xAxis->range();
+    if (row - 0.5 >= range.lower && row + 0.5 <= range.upper) {
+        return false;
+    }
+    // The rows in view move along, as many as before, to end or start at the
+    // marked one.
+    const double lower = row + 0.5 > range.upper ? row + 0.5 - range.size() : row - 0.5;
+    m_plot->xAxis->setRange(lower, lower + range.size());
+    return true;
 }
 
 int HistoryChart::markedRow() const {
@@ -419,15 +481,15 @@ void HistoryChart::placeMarker() {
 
 void HistoryChart::fitMarkerWidth() {
     const double pixelsPerRow =
-        m_chart->axisRect()->width() / std::max(m_chart->xAxis->range().size(), 1.0);
+        m_plot->axisRect()->width() / std::max(m_plot->xAxis->range().size(), 1.0);
     m_markerBar->setWidth(std::max(m_bars->width(), MarkerMinimumPixels / pixelsPerRow));
 }
 
 int HistoryChart::rowAt(QPoint position) const {
-    if (rowCount() == 0 || !m_chart->axisRect()->rect().contains(position)) {
+    if (rowCount() == 0 || !m_plot->axisRect()->rect().contains(position)) {
         return 0;
     }
-    const auto row = static_cast<int>(std::lround(m_chart->xAxis->pixelToCoord(position.x())));
+    const auto row = static_cast<int>(std::lround(m_plot->xAxis->pixelToCoord(position.x())));
     return row >= 1 && row <= rowCount() ? row : 0;
 }
 
@@ -454,7 +516,7 @@ QString HistoryChart::timeSpanText() const {
 }
 
 void HistoryChart::mousePressed(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
+    m_pressed = event->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress;
     m_pressedAt = event->pos();
 }
 
@@ -467,16 +529,17 @@ void HistoryChart::mouseReleased(QMouseEvent* event) {
     }
     m_pressed = false;
     if (const int row = rowAt(event->pos()); row > 0) {
-        emit recordChosen(row);
+        m_clickedRow = row;
+        m_clickTimer.start(QApplication::doubleClickInterval());
     }
 }
 
 bool HistoryChart::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_chart && event->type() == QEvent::ToolTip) {
+    if (watched == m_plot && event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QString text = toolTipAt(help->pos());
         if (!text.isEmpty()) {
-            QToolTip::showText(help->globalPos(), text, m_chart);
+            QToolTip::showText(help->globalPos(), text, m_plot);
             return true;
         }
     }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The history chart: the values of one channel over the records of its group,
-// as bars (the bar mode box checked) or as a line, in the chart's frame.
+// as bars (the bar mode box "B" checked) or as a line, in a frame of its own
+// whose caption names the channel and its unit. The frame owns the chart, the
+// box and the time span at its upper right; clicking the box draws the same
+// channel again in the other mode.
 //
-// Row r of the chart is slot r of the group's table, labelled with characters
-// 12..19 of the record's timestamp (the time of day), or with r when the
-// timestamp is empty. Above 30 rows only every n-th row gets a label and a
-// tick, n being rows / 30 rounded half to even; with 30 rows or fewer the axis
-// spaces its labels by itself again.
+// Row r of the chart is record r of the group's table; its labels, their
+// thinning and the span of times follow ChartAxis.
 //
 // The chart is there to be explored along its rows: the mouse wheel zooms and
 // a drag pans, both only along the record axis and never beyond the first or
@@ -17,18 +17,22 @@
 // "Record 57 · 2026-11-21 10:19:10 UTC · 7.92 V": its number, full time, the
 // value as its value box shows it, and the unit. Beside the chart, the first
 // and last time of the rows in view.
+//
+// Records that come in live redraw the chart at most ten times a second: a
+// burst of thousands of frames a second would otherwise spend its time
+// drawing.
 #pragma once
 
+#include "chart_axis.h"
 #include "core/telemetry_store.h"
+#include "reading_view.h"
 
-#include <QObject>
+#include <QGroupBox>
 #include <QPoint>
 #include <QSharedPointer>
 #include <QString>
+#include <QTimer>
 
-#include <array>
-#include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,13 +45,12 @@ class QCPItemTracer;
 class QCPLayer;
 class QCPRange;
 class QCustomPlot;
-class QGroupBox;
 class QLabel;
 class QMouseEvent;
 
 namespace vantorel::ui {
 
-class HistoryChart final : public QObject {
+class HistoryChart final : public QGroupBox {
     Q_OBJECT
 
 public:
@@ -56,9 +59,9 @@ public:
     // The fewest rows a zoom shows.
     static constexpr double MinimumVisibleRows = 5.0;
 
-    HistoryChart(QGroupBox* frame, QCustomPlot* chart, QCheckBox* barMode,
-                 const core::TelemetryStore& store, char decimalSeparator);
+    HistoryChart(const core::TelemetryStore& store, char decimalSeparator, QWidget* parent);
     Q_DISABLE_COPY_MOVE(HistoryChart)
+    ~HistoryChart() override;
 
     // Draws the history of the channel anew, in the mode the bar mode box
     // shows, with every row in view.
@@ -66,15 +69,16 @@ public:
     // Draws the channel drawn last anew after records were added: the whole
     // history again, or, when the user has zoomed in, the same rows.
     void redraw();
+    // Records came in live: the chart is drawn again a moment later when its
+    // channel's group is among the groups.
+    void recordsAdded(const GroupSet& groups);
+    // A drawing still waiting for its moment is made at once.
+    void drawPending();
+    // How many times the chart has been drawn for records that came in live.
+    int liveDrawings() const { return m_liveDrawings; }
 
-    // Rows per label and tick above 30 rows: rows / 30 rounded half to even;
-    // 0 (automatic spacing) for 30 rows or fewer.
-    static int thinningStep(int rows);
-    // The label of row r: characters 12..19 of its 8-bit timestamp, or r.
-    static QString rowLabel(std::string_view timestamp, int row);
-    // "first – last" of two timestamps, the date of the last left out when
-    // both fall on the same day.
-    static QString timeSpan(std::string_view first, std::string_view last);
+    QCustomPlot* plot() const { return m_plot; }
+    QCheckBox* barModeBox() const { return m_barModeBox; }
 
     int rowCount() const { return static_cast<int>(m_rowLabels.size()); }
     bool isBarMode() const { return m_barMode; }
@@ -111,6 +115,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::string_view timestampOf(int row) const;
@@ -121,12 +126,15 @@ private:
     void rangeChanged(const QCPRange& range);
     void setAxisTicks();
     void placeMarker();
+    // Moves the rows in view to the marked row when it moved out of them
+    // since the last time; true when they moved.
+    bool revealMarker();
     void fitMarkerWidth();
     void mousePressed(QMouseEvent* event);
     void mouseReleased(QMouseEvent* event);
+    void drawLive();
 
-    QGroupBox* m_frame;
-    QCustomPlot* m_chart;
+    QCustomPlot* m_plot;
     QCheckBox* m_barModeBox;
     const core::TelemetryStore& m_store;
     char m_decimalSeparator;
@@ -140,17 +148,9 @@ private:
     QLabel* m_timeSpanLabel;
 
     int m_channel = 0;
-    // The label of every row, kept as the 8-bit characters it is cut from:
-    // a drawing of 10,000 rows makes text only for its 30-odd ticks. The full
-    // timestamps of the tooltip and the time span are read from the store
-    // when they are shown.
-    struct RowLabel {
-        std::array<char, 8> characters{};
-        // -1: the timestamp was empty and the label is the row number.
-        std::int8_t size = -1;
-    };
-    static RowLabel cutLabel(std::string_view timestamp);
-    std::vector<RowLabel> m_rowLabels;
+    // The label of every row; the full timestamps of the tooltip and the time
+    // span are read from the store when they are shown.
+    std::vector<ChartAxis::RowLabel> m_rowLabels;
     bool m_barMode = true;
     bool m_automaticSpacing = true;
     int m_labelStep = 1;
@@ -158,6 +158,12 @@ private:
     bool m_adjustingRange = false;
     QPoint m_pressedAt;
     bool m_pressed = false;
+    bool m_revealMarker = false;
+    QTimer m_clickTimer;
+    int m_clickedRow = 0;
+    QTimer m_liveTimer;
+    GroupSet m_groupsNotDrawn;
+    int m_liveDrawings = 0;
 };
 
 } // namespace vantorel::ui

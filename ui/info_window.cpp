@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/info_window.h"
+#include "info_window.h"
 
-#include "ui/application_art.h"
-#include "ui/twips.h"
-#include "ui/widget_helpers.h"
-#include "ui/window_style.h"
+#include "application_art.h"
+#include "twips.h"
+#include "widget_helpers.h"
+#include "window_style.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "receive_command.h"
 
-#include "export/kiss_recording.h"
 #include "message_box.h"
+#include "session.h"
 #include "status_line.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
-
-#include <chrono>
 
 namespace vantorel::ui {
 
@@ -18,38 +15,25 @@ namespace {
 const QString ReceiveText = QStringLiteral("&Receive from TNC…");
 const QString StopText = QStringLiteral("Stop &receiving");
 
-// Two receptions started within the same second would want the same name.
-constexpr int MaximumNameNumber = 99;
-
-QString freeRecordingPath(const QDir& folder) {
-    const QString name =
-        QString::fromStdString(exports::recordingFileName(std::chrono::system_clock::now()));
-    QString path = folder.filePath(name);
-    const QString base = QFileInfo(name).completeBaseName();
-    for (int number = 2; QFileInfo::exists(path) && number <= MaximumNameNumber; ++number) {
-        path = folder.filePath(base + u'-' + QString::number(number) + u".kss");
-    }
-    return path;
-}
-
 } // namespace
 
-ReceiveCommand::ReceiveCommand(core::KissReader& reader, core::TelemetryStore& store,
-                               QString& currentFile, const Widgets& widgets)
-    : m_reader(reader)
-    , m_currentFile(currentFile)
+ReceiveCommand::ReceiveCommand(Session& session, core::ReaderListener& shown,
+                               const Widgets& widgets)
+    : m_session(session)
     , m_widgets(widgets)
-    , m_reception(reader, store) {
+    , m_reception(session.store(), shown) {
     m_widgets.receiveCommand->setText(ReceiveText);
+    // A session that received nothing leaves no empty file behind.
+    m_reception.setDiscardsEmptyRecording(true);
     connect(&m_reception, &live::Reception::stateChanged, this, &ReceiveCommand::showState);
+    // The frame count moves with the records it counts, not a second later.
+    connect(&m_reception, &live::Reception::framesProcessed, this, &ReceiveCommand::showState);
     connect(&m_reception, &live::Reception::recordingFailed, this,
             &ReceiveCommand::recordingFailed);
     connect(&m_reception, &live::Reception::notice, this, [this](const QString& text) {
         m_notices.append(text);
         showState();
     });
-    connect(&m_reception, &live::Reception::framesProcessed, this,
-            &ReceiveCommand::framesProcessed);
 }
 
 ReceiveCommand::~ReceiveCommand() {
@@ -57,7 +41,7 @@ ReceiveCommand::~ReceiveCommand() {
 }
 
 void ReceiveCommand::trigger() {
-    if (m_receiving) {
+    if (m_reception.isRunning()) {
         stop();
         return;
     }
@@ -71,18 +55,15 @@ void ReceiveCommand::trigger() {
 }
 
 bool ReceiveCommand::start(const live::TncSource& source, const QString& folder) {
-    if (m_receiving) {
+    if (m_reception.isRunning()) {
         return false;
     }
-    QDir directory(folder);
     // The documents folder of a fresh account may not be there yet.
-    directory.mkpath(QStringLiteral("."));
-    const QString path = QDir::cleanPath(freeRecordingPath(directory));
+    QDir(folder).mkpath(QStringLiteral("."));
     m_recordingError.clear();
     m_notices.clear();
-    m_receiving = true;
-    if (!m_reception.start(source, path)) {
-        m_receiving = false;
+    if (!m_reception.startInFolder(source, QDir::cleanPath(folder))) {
+        const QString path = m_reception.recordingPath();
         const QString verdict = u" could not be created: " + m_reception.errorString();
         m_widgets.statusLine->showResult(path, verdict, StatusLine::Outcome::Failure);
         showMessageBox(m_widgets.window,
@@ -91,7 +72,8 @@ bool ReceiveCommand::start(const live::TncSource& source, const QString& folder)
                        {}, QMessageBox::Warning);
         return false;
     }
-    m_currentFile = path;
+    m_session.setLive(true);
+    m_session.setCurrentFile(m_reception.recordingPath());
     m_widgets.receiveCommand->setText(StopText);
     m_widgets.openCommand->setEnabled(false);
     emit started();
@@ -100,11 +82,10 @@ bool ReceiveCommand::start(const live::TncSource& source, const QString& folder)
 }
 
 void ReceiveCommand::stop() {
-    if (!m_receiving) {
+    if (!m_reception.isRunning()) {
         return;
     }
     m_reception.stop();
-    m_receiving = false;
     m_widgets.receiveCommand->setText(ReceiveText);
     m_widgets.openCommand->setEnabled(true);
     showState();
@@ -113,7 +94,8 @@ void ReceiveCommand::stop() {
 
 // "<recording>: connected since 04:10:00 UTC, 12 frames; EPS: more than 10000
 // records…", in the failure colour while the connection is down or the
-// recording failed; the tooltip has the state in full.
+// recording failed; the tooltip has the state in full. Once the reception has
+// ended: "<recording> has been recorded", or that nothing was.
 void ReceiveCommand::showState() {
     const QString path = m_reception.recordingPath();
     if (path.isEmpty()) {
@@ -121,6 +103,12 @@ void ReceiveCommand::showState() {
     }
     const live::ConnectionState& state = m_reception.state();
     const bool running = m_reception.isRunning();
+    if (!running && m_reception.recordingDiscarded()) {
+        m_widgets.statusLine->showResult(state.source,
+                                         QStringLiteral(": nothing received; no recording kept"),
+                                         StatusLine::Outcome::Success);
+        return;
+    }
     const auto verdict = [&](const QString& connection) -> QString {
         QStringList parts;
         if (!m_recordingError.isEmpty()) {
@@ -137,11 +125,15 @@ void ReceiveCommand::showState() {
                                : u" has been recorded; " + parts.join(QStringLiteral("; "));
     };
     const bool down = running && state.phase == live::ConnectionState::Phase::Waiting;
-    m_widgets.statusLine->showResult(path, verdict(live::describeConnectionBriefly(state)),
-                                     down || !m_recordingError.isEmpty()
-                                         ? StatusLine::Outcome::Failure
-                                         : StatusLine::Outcome::Success);
-    m_widgets.statusLine->setToolTip(path + verdict(live::describeConnection(state)));
+    const auto outcome = down || !m_recordingError.isEmpty() ? StatusLine::Outcome::Failure
+                                                             : StatusLine::Outcome::Success;
+    const QString brief = verdict(live::describeConnectionBriefly(state));
+    if (running) {
+        m_widgets.statusLine->showState(path, brief, outcome,
+                                        path + verdict(live::describeConnection(state)));
+    } else {
+        m_widgets.statusLine->showResult(path, brief, outcome);
+    }
 }
 
 void ReceiveCommand::recordingFailed(const QString& errorString) {

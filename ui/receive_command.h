@@ -5,7 +5,8 @@
 // The menu item opens the dialog; once the user confirms, the settings are
 // remembered and the reception starts with a recording named after the
 // current time (vantorel-YYYYMMDD-HHMMSS.kss, UTC) in the chosen folder. An
-// existing file is never replaced: a name already taken gets a number added.
+// existing file is never replaced: a name already taken gets a number added
+// (the recording's own rule, kept by the reception).
 // While the reception runs, the item reads "Stop receiving" and "Open KISS
 // File" is disabled, as it is during a reading.
 //
@@ -24,19 +25,16 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
-#include <span>
-
 class QAction;
 class QWidget;
 
 namespace vantorel::core {
-class KissReader;
-class TelemetryStore;
+class ReaderListener;
 } // namespace vantorel::core
 
 namespace vantorel::ui {
 
+class Session;
 class StatusLine;
 
 class ReceiveCommand final : public QObject {
@@ -51,8 +49,9 @@ public:
         StatusLine* statusLine = nullptr;
     };
 
-    ReceiveCommand(core::KissReader& reader, core::TelemetryStore& store, QString& currentFile,
-                   const Widgets& widgets);
+    // The reception fills the session's store and shows what it receives
+    // through shown.
+    ReceiveCommand(Session& session, core::ReaderListener& shown, const Widgets& widgets);
     Q_DISABLE_COPY_MOVE(ReceiveCommand)
     ~ReceiveCommand() override;
 
@@ -67,32 +66,24 @@ public:
     // Ends the reception: what has arrived is shown, the recording closed.
     void stop();
 
-    // True from just before the reader's stream begins until the reception
-    // has ended, so the reader hands every frame of it to frameReceived.
-    bool isReceiving() const { return m_receiving; }
-    void frameReceived(const core::ReceivedFrame& frame) { m_reception.frameReceived(frame); }
-
+    bool isReceiving() const { return m_reception.isRunning(); }
     live::Reception& reception() { return m_reception; }
 
 signals:
     // A fresh selection has started: the store is empty.
     void started();
-    // The store and the hex dump have grown.
-    void framesProcessed();
     void stopped();
 
 private:
     void showState();
     void recordingFailed(const QString& errorString);
 
-    core::KissReader& m_reader;
-    QString& m_currentFile;
+    Session& m_session;
     Widgets m_widgets;
     live::Reception m_reception;
     ReceiveDialogFunction m_dialog = showReceiveDialog;
     QString m_recordingError;
     QStringList m_notices;
-    bool m_receiving = false;
 };
 
 } // namespace vantorel::ui

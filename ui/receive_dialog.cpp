@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,7 +61,7 @@ ReceiveDialog::ReceiveDialog(const ReceiveSettings& settings, QWidget* parent)
 
     m_folder = new QLineEdit(settings.recordingFolder, this);
     m_folder->setObjectName(QStringLiteral("folderEdit"));
-    auto* browse = new QPushButton(QStringLiteral("&Browse…"), this);
+    auto* browse = new QPushButton(QStringLiteral("Bro&wse…"), this);
     browse->setObjectName(QStringLiteral("browseButton"));
     browse->setAutoDefault(false);
 
@@ -70,11 +71,15 @@ ReceiveDialog::ReceiveDialog(const ReceiveSettings& settings, QWidget* parent)
     form->addRow(QStringLiteral("&Port:"), m_port);
     form->addRow(m_serialChoice);
     form->addRow(QStringLiteral("&Device:"), m_device);
-    form->addRow(QStringLiteral("B&aud rate:"), m_baudRate);
+    form->addRow(QStringLiteral("&Baud rate:"), m_baudRate);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(browse);
-    form->addRow(QStringLiteral("&Recordings in:"), folderRow);
+    // A row of two widgets gets no label buddy of its own: the folder field
+    // takes the label's mnemonic.
+    auto* folderLabel = new QLabel(QStringLiteral("&Recordings in:"), this);
+    folderLabel->setBuddy(m_folder);
+    form->addRow(folderLabel, folderRow);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Start"));

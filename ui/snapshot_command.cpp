@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/snapshot_command.h"
+#include "snapshot_command.h"
 
-#include "ui/main_window.h"
-#include "ui/message_box.h"
-#include "ui/status_line.h"
+#include "canvas.h"
+#include "message_box.h"
+#include "startup_settings.h"
+#include "status_line.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,9 +15,13 @@ namespace vantorel::ui {
 
 using namespace Qt::StringLiterals;
 
-SnapshotCommand::SnapshotCommand(MainWindow& window)
-    : QObject(&window)
-    , m_window(window)
+SnapshotCommand::SnapshotCommand(QWidget* clientArea, Canvas& canvas, StatusLine& statusLine,
+                                 const StartupSettings& settings, QObject* parent)
+    : QObject(parent)
+    , m_clientArea(clientArea)
+    , m_canvas(canvas)
+    , m_statusLine(statusLine)
+    , m_settings(settings)
     , m_today([] { return QDate::currentDate(); })
     , m_launcher(QCoreApplication::applicationDirPath()) {
     setObjectName(u"SnapshotCommand"_s);
@@ -31,33 +36,33 @@ void SnapshotCommand::setProgramDirectory(const QString& directory) {
 }
 
 void SnapshotCommand::fail(const QString& path, const QString& verdict) {
-    m_window.statusLineWidget().showResult(path, verdict, StatusLine::Outcome::Failure);
+    m_statusLine.showResult(path, verdict, StatusLine::Outcome::Failure);
 }
 
 void SnapshotCommand::saveSnapshot() {
     // The capture comes first, so the picture shows the status line as it was
     // before the click.
-    QImage& canvas = m_window.canvasImage();
+    QImage& canvas = m_canvas.image();
     if (!canvas.isNull()) {
         QPainter painter(&canvas);
-        m_window.clientArea()->render(&painter, QPoint(), QRegion(),
-                                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        m_clientArea->render(&painter, QPoint(), QRegion(),
+                             QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
 
-    if (m_window.imageDirectoryIsPictures()) {
+    if (m_settings.imageDirectoryIsPictures) {
         // The pictures folder is the user's own: a fresh account may not have it yet.
-        QDir().mkpath(m_window.imageDirectory());
+        QDir().mkpath(m_settings.imageDirectory);
     }
-    const QString bmpPath = exports::snapshotPath(m_window.imageDirectory(), m_today());
+    const QString bmpPath = exports::freeSnapshotPath(m_settings.imageDirectory, m_today());
     const auto saved = exports::saveSnapshotBitmap(canvas, bmpPath);
     if (!saved.ok) {
         fail(bmpPath, u" could not be saved: "_s + saved.errorString);
         return;
     }
-    m_window.statusLineWidget().showResult(bmpPath, u" saved"_s, StatusLine::Outcome::Success);
+    m_statusLine.showResult(bmpPath, u" saved"_s, StatusLine::Outcome::Success);
 
     if (m_launcher.start(bmpPath) != exports::ConverterLauncher::StartResult::Started) {
-        showMessageBox(&m_window, u"nconvert.exe not found"_s, u"Error"_s,
+        showMessageBox(m_clientArea->window(), u"nconvert.exe not found"_s, u"Error"_s,
                        QMessageBox::Information);
     }
 }
@@ -77,8 +82,8 @@ void SnapshotCommand::conversionFinished(const QString& bmpPath, int exitCode,
         fail(bmpPath, u" could not be converted: nconvert wrote no PNG"_s);
         return;
     }
-    m_window.statusLineWidget().showResult(exports::convertedPngStatusPath(bmpPath),
-                                           u" converted and saved"_s, StatusLine::Outcome::Success);
+    m_statusLine.showResult(exports::convertedPngStatusPath(bmpPath), u" converted and saved"_s,
+                            StatusLine::Outcome::Success);
 }
 
 } // namespace vantorel::ui

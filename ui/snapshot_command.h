@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The snapshot button: the client area as a BMP in the image directory, then
-// converted to a PNG by nconvert.
+// converted to a PNG by nconvert. A later snapshot of the same day takes a
+// name of its own ("vtrl_05032015-2.bmp"), so an earlier one is never lost.
 //
 // Status line: "<bmp> saved" once the BMP is written; "<png> converted and
 // saved" only after the converter has exited with 0 and the PNG exists (the
@@ -20,15 +21,19 @@
 
 namespace vantorel::ui {
 
-class MainWindow;
+class Canvas;
+class StatusLine;
+struct StartupSettings;
 
 class SnapshotCommand final : public QObject {
     Q_OBJECT
 
 public:
-    // A child of window, living as long as it; the converter is looked for in
-    // the program's own directory, then on PATH.
-    explicit SnapshotCommand(MainWindow& window);
+    // Captures clientArea into the canvas and saves it in the settings' image
+    // directory; the converter is looked for in the program's own directory,
+    // then on PATH. A child of parent, living as long as it.
+    SnapshotCommand(QWidget* clientArea, Canvas& canvas, StatusLine& statusLine,
+                    const StartupSettings& settings, QObject* parent);
     Q_DISABLE_COPY_MOVE(SnapshotCommand)
     ~SnapshotCommand() override;
 
@@ -43,7 +48,10 @@ private:
     void fail(const QString& path, const QString& verdict);
     void conversionFinished(const QString& bmpPath, int exitCode, QProcess::ExitStatus exitStatus);
 
-    MainWindow& m_window;
+    QWidget* m_clientArea;
+    Canvas& m_canvas;
+    StatusLine& m_statusLine;
+    const StartupSettings& m_settings;
     std::function<QDate()> m_today;
     exports::ConverterLauncher m_launcher;
 };

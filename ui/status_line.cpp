@@ -3,8 +3,10 @@
 
 #include "window_style.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -15,6 +17,17 @@ namespace {
 // The least share of the line a subject keeps beside a long verdict, so that
 // the start and end of a path still show.
 constexpr int SubjectShareDivisor = 3;
+// Pixels kept free at the end of the line for the subject and the verdict,
+// measured apart, to fit together.
+constexpr int JoinSlack = 2;
+
+constexpr std::chrono::seconds DefaultHoldTime{5};
+
+// Where the reason of a verdict starts: after its last ": ".
+constexpr auto ReasonSeparator = u": ";
+// A reason shows at least this many of its last characters after the rest of
+// the verdict, or the verdict gives up its middle instead.
+constexpr qsizetype ShortestEnd = 8;
 
 } // namespace
 
@@ -25,6 +38,17 @@ StatusLine::StatusLine(QWidget* parent)
     setWordWrap(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextColour(this, successColour());
+    // A reception changes the line with every turn: drawn on a background of
+    // its own (the window's colour), it repaints without the window below it.
+    setAutoFillBackground(true);
+    m_hold.setSingleShot(true);
+    m_hold.setInterval(DefaultHoldTime);
+    connect(&m_hold, &QTimer::timeout, this, [this] {
+        if (m_waitingState) {
+            display(*m_waitingState);
+            m_waitingState.reset();
+        }
+    });
 }
 
 StatusLine::~StatusLine() = default;
@@ -37,23 +61,53 @@ QColor StatusLine::failureColour() {
     return colourFromBgr(FailureText);
 }
 
+std::chrono::milliseconds StatusLine::holdTime() const {
+    return m_hold.intervalAsDuration();
+}
+
+void StatusLine::setHoldTime(std::chrono::milliseconds time) {
+    m_hold.setInterval(time);
+}
+
 void StatusLine::showResult(const QString& subject, const QString& verdict, Outcome outcome) {
-    m_subject = subject;
-    m_verdict = verdict;
-    if (outcome != m_outcome) {
-        m_outcome = outcome;
-        setTextColour(this, outcome == Outcome::Failure ? failureColour() : successColour());
-    }
-    setToolTip(fullText());
-    refit();
+    display({subject, verdict, outcome, subject + verdict});
+    m_hold.start();
 }
 
 void StatusLine::showMessage(const QString& text, Outcome outcome) {
     showResult({}, text, outcome);
 }
 
+void StatusLine::showState(const QString& subject, const QString& verdict, Outcome outcome,
+                           const QString& toolTip) {
+    const Message state{subject, verdict, outcome, toolTip};
+    if (m_hold.isActive()) {
+        m_waitingState = state;
+        return;
+    }
+    display(state);
+}
+
 void StatusLine::clear() {
-    showResult({}, {}, Outcome::Success);
+    m_hold.stop();
+    m_waitingState.reset();
+    display({});
+}
+
+void StatusLine::display(const Message& message) {
+    if (message.outcome != m_shown.outcome) {
+        setTextColour(this,
+                      message.outcome == Outcome::Failure ? failureColour() : successColour());
+    }
+    // A tooltip on screen was taken from the line as it stood; it shows the
+    // line as it stands now instead.
+    const bool toolTipShown = QToolTip::isVisible() && QToolTip::text() == toolTip();
+    m_shown = message;
+    setToolTip(m_shown.toolTip);
+    if (toolTipShown) {
+        QToolTip::showText(QCursor::pos(), m_shown.toolTip, this);
+    }
+    refit();
 }
 
 void StatusLine::resizeEvent(QResizeEvent* event) {
@@ -70,19 +124,64 @@ void StatusLine::changeEvent(QEvent* event) {
 
 void StatusLine::refit() {
     const QFontMetrics metrics = fontMetrics();
-    const int room = contentsRect().width() - 2 * margin() - indent();
-    const QString full = fullText();
-    if (metrics.horizontalAdvance(full) <= room) {
-        QLabel::setText(full);
+    // An indent of -1 is the label's own choice, which is none for plain text.
+    // Pieces measured apart may come out a pixel wider together: a little
+    // room is kept for that.
+    const int room = contentsRect().width() - 2 * margin() - std::max(0, indent());
+    // A reception refreshes the line with every turn, and only its frame
+    // count changes: the path is measured and elided once for each width.
+    const QString& verdict = m_shown.verdict;
+    const int verdictWidth = metrics.horizontalAdvance(verdict);
+    if (m_subject.text != m_shown.subject || m_subject.font != font()) {
+        m_subject = {
+            m_shown.subject, font(), metrics.horizontalAdvance(m_shown.subject), -1, {}, 0};
+    }
+    if (m_subject.width + verdictWidth <= room - JoinSlack) {
+        QLabel::setText(fullText());
         return;
     }
-    const int verdictWidth = metrics.horizontalAdvance(m_verdict);
-    const int subjectRoom = std::max(room - verdictWidth, room / SubjectShareDivisor);
-    const QString subject = m_subject.isEmpty()
-                                ? QString()
-                                : metrics.elidedText(m_subject, Qt::ElideMiddle, subjectRoom);
-    const int verdictRoom = room - metrics.horizontalAdvance(subject);
-    QLabel::setText(subject + metrics.elidedText(m_verdict, Qt::ElideRight, verdictRoom));
+    const int subjectRoom =
+        std::max(room - verdictWidth, (room + SubjectShareDivisor - 1) / SubjectShareDivisor);
+    if (subjectRoom != m_subject.room) {
+        m_subject.room = subjectRoom;
+        m_subject.elided = m_subject.text.isEmpty()
+                               ? QString()
+                               : metrics.elidedText(m_subject.text, Qt::ElideMiddle, subjectRoom);
+        m_subject.elidedWidth = metrics.horizontalAdvance(m_subject.elided);
+    }
+    const int verdictRoom = room - JoinSlack - m_subject.elidedWidth;
+    QLabel::setText(m_subject.elided +
+                    (verdictWidth <= verdictRoom ? verdict : fitVerdict(verdict, verdictRoom)));
+}
+
+QString StatusLine::fitVerdict(const QString& verdict, int room) const {
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.horizontalAdvance(verdict) <= room) {
+        return verdict;
+    }
+    // "lost at 04:12:30 UTC, retrying in 4 s: …server running?)": what
+    // happened and what happens next stay whole, and the reason keeps its end.
+    const QString ellipsis(QChar(0x2026));
+    const qsizetype reason = verdict.lastIndexOf(ReasonSeparator);
+    if (reason >= 0) {
+        const QString head = verdict.left(reason + 2);
+        const int rest = room - metrics.horizontalAdvance(head);
+        const QString tail = verdict.mid(reason + 2);
+        if (rest >= metrics.horizontalAdvance(ellipsis + tail.right(ShortestEnd))) {
+            return head + metrics.elidedText(tail, Qt::ElideLeft, rest);
+        }
+    }
+    // Too narrow for that: the start of the verdict and, in a third of the
+    // room, its end.
+    const int endRoom = room / 3;
+    QString end = verdict.right(1);
+    while (end.size() < verdict.size() &&
+           metrics.horizontalAdvance(verdict.right(end.size() + 1)) <= endRoom) {
+        end = verdict.right(end.size() + 1);
+    }
+    return metrics.elidedText(verdict.left(verdict.size() - end.size()), Qt::ElideRight,
+                              room - metrics.horizontalAdvance(end)) +
+           end;
 }
 
 } // namespace vantorel::ui

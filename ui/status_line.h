@@ -1,14 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status line along the window's lower edge: what a command did, as
-// "<path> has been written" or "<path> could not be read: <reason>".
+// "<path> has been written" or "<path> could not be read: <reason>", and the
+// running state of a live reception.
 //
-// The line is narrow and paths are long, so the verdict after the path must
-// never be the part that is cut off: the path gives up its middle first, and
-// the full text is always the tooltip. Failures are drawn in a colour of
-// their own, so a glance tells them from the grey of a success.
+// The line is narrow and paths are long, so the end of the message must never
+// be the part that is cut off: the path gives up its middle first, then the
+// reason at the end of the verdict (the text after its last ": ") gives up its
+// start, so that what happened, what happens next and the last words of why
+// all show. The
+// full text is always the tooltip, and a tooltip on screen follows the line.
+// Failures are drawn in a colour of their own, so a glance tells them from
+// the grey of a success.
+//
+// A command's result stays readable for a while (holdTime, 5 s) before a
+// running state takes the line again; the latest state then shows at once.
 #pragma once
 
 #include <QLabel>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
 
 namespace vantorel::ui {
 
@@ -22,17 +34,25 @@ public:
     Q_DISABLE_COPY_MOVE(StatusLine)
     ~StatusLine() override;
 
-    // Shows subject followed by verdict. When both do not fit, the subject (a
-    // path, an address) is elided in its middle; only when the verdict alone
-    // takes most of the line is the verdict elided at its end as well.
+    // What a command did: subject followed by verdict, shown at once and kept
+    // for holdTime() against states. When both do not fit, the subject (a
+    // path, an address) is elided in its middle, down to a third of the line,
+    // then the verdict's reason at its start.
     void showResult(const QString& subject, const QString& verdict, Outcome outcome);
-    // A text without a subject, elided at its end when it does not fit.
-    void showMessage(const QString& text, Outcome outcome);
+    // A text without a subject, as a command's result.
+    void showMessage(const QString& text, Outcome outcome = Outcome::Success);
+    // A running state, with its tooltip: shown at once unless a command's
+    // result is held, and then when the hold ends.
+    void showState(const QString& subject, const QString& verdict, Outcome outcome,
+                   const QString& toolTip);
     void clear();
 
     // The text as the command gave it; text() is what fits the line.
-    QString fullText() const { return m_subject + m_verdict; }
-    Outcome outcome() const { return m_outcome; }
+    QString fullText() const { return m_shown.subject + m_shown.verdict; }
+    Outcome outcome() const { return m_shown.outcome; }
+
+    std::chrono::milliseconds holdTime() const;
+    void setHoldTime(std::chrono::milliseconds time);
 
     static QColor successColour();
     static QColor failureColour();
@@ -42,11 +62,32 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void refit();
+    struct Message {
+        QString subject;
+        QString verdict;
+        Outcome outcome = Outcome::Success;
+        QString toolTip;
+    };
 
-    QString m_subject;
-    QString m_verdict;
-    Outcome m_outcome = Outcome::Success;
+    void display(const Message& message);
+    void refit();
+    QString fitVerdict(const QString& verdict, int room) const;
+
+    // The subject as measured and elided for the line's width.
+    struct Subject {
+        QString text;
+        QFont font;
+        int width = 0;
+        int room = -1;
+        QString elided;
+        int elidedWidth = 0;
+    };
+
+    Message m_shown;
+    Subject m_subject;
+    // The state that came while a result was held.
+    std::optional<Message> m_waitingState;
+    QTimer m_hold;
 };
 
 } // namespace vantorel::ui

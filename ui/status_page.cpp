@@ -94,12 +94,13 @@ void buildStatusPage(TabPage* page) {
 
     auto* saveButton = new QPushButton(QStringLiteral("save"), page);
     saveButton->setObjectName(QStringLiteral("statusSaveButton"));
-    page->placeTwips(saveButton, 120, 6360, 735, 375);
+    // Below the page's lower edge, however large the window.
+    page->placeTwips(saveButton, 120, 6360, 735, 375, {.top = Room::Share::All});
 
     auto* spareLabel = new QLabel(page);
     spareLabel->setObjectName(QStringLiteral("statusSpareLabel"));
     setTextColour(spareLabel, colourFromBgr(GreyText));
-    page->placeTwips(spareLabel, 8160, 6480, 615, 255);
+    page->placeTwips(spareLabel, 8160, 6480, 615, 255, {.top = Room::Share::All});
 }
 
 } // namespace vantorel::ui

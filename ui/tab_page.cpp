@@ -12,17 +12,19 @@ TabPage::TabPage(QTabWidget* tabs, const QString& title)
     : QWidget(tabs)
     , m_tabs(tabs) {
     tabs->addTab(this, title);
-    // The tab control moves the stack that holds its pages, not the pages.
+    // The tab control moves and sizes the stack that holds its pages, not the
+    // pages.
     parentWidget()->installEventFilter(this);
 }
 
-void TabPage::placeTwips(QWidget* child, int left, int top, int width, int height) {
-    m_placed.emplace_back(child, twipsRect(left, top, width, height));
+void TabPage::placeTwips(QWidget* child, int left, int top, int width, int height, Room room) {
+    m_placed.push_back({child, twipsRect(left, top, width, height), room});
     placeAll();
 }
 
 bool TabPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Move) {
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         placeAll();
     }
     return QWidget::eventFilter(watched, event);
@@ -30,8 +32,9 @@ bool TabPage::eventFilter(QObject* watched, QEvent* event) {
 
 void TabPage::placeAll() {
     const QPoint offset = mapTo(m_tabs, QPoint(0, 0));
-    for (const auto& [child, rect] : m_placed) {
-        child->setGeometry(rect.translated(-offset));
+    const QSize extra = (m_tabs->size() - twipsSize(TabControlTwips)).expandedTo(QSize(0, 0));
+    for (const auto& [child, place, room] : m_placed) {
+        child->setGeometry(room.applied(place, extra).translated(-offset));
     }
 }
 

@@ -19,6 +19,14 @@ constexpr QRect twipsRect(int left, int top, int width, int height) {
     return {twips(left), twips(top), twips(width), twips(height)};
 }
 
+constexpr QRect twipsRect(const QRect& rect) {
+    return twipsRect(rect.x(), rect.y(), rect.width(), rect.height());
+}
+
+constexpr QSize twipsSize(const QSize& size) {
+    return {twips(size.width()), twips(size.height())};
+}
+
 // Places the widget inside its parent at (left, top) with the size width x height, all in twips.
 inline void placeTwips(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(twipsRect(left, top, width, height));

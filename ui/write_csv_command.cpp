@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/write_csv_command.h"
+#include "write_csv_command.h"
 
 #include "export/csv_writer.h"
-#include "ui/export_status.h"
-#include "ui/main_window.h"
+#include "export_status.h"
+#include "session.h"
 
 namespace vantorel::ui {
 
-void writeCsvFile(MainWindow& window) {
-    if (window.currentFile().isEmpty()) {
-        showNoInputFile(window);
+void writeCsvFile(const Session& session, StatusLine& statusLine) {
+    if (session.currentFile().isEmpty()) {
+        showNoInputFile(statusLine);
         return;
     }
-    const std::string path = exportPathFor(window.currentFile(), ".csv");
-    const auto result = exports::writeCsv(path, window.store(), window.decimalSeparator());
-    showExportResult(window, path, result);
+    const std::string path = exportPathFor(session.currentFile(), ".csv");
+    const auto result = exports::writeCsv(path, session.store(), session.decimalSeparator());
+    showExportResult(statusLine, path, result);
 }
 
 } // namespace vantorel::ui

@@ -5,11 +5,12 @@
 
 namespace vantorel::ui {
 
-class MainWindow;
+class Session;
+class StatusLine;
 
 // Sets the status line to "no input file" when nothing has been read, else to
 // the CSV path followed by " has been written" or by " could not be written: "
 // and the reason; an earlier file is replaced only by a complete new one.
-void writeCsvFile(MainWindow& window);
+void writeCsvFile(const Session& session, StatusLine& statusLine);
 
 } // namespace vantorel::ui

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/write_tlm_command.h"
+#include "write_tlm_command.h"
 
+#include "channel_rows.h"
 #include "export/tlm_report.h"
-#include "ui/export_status.h"
-#include "ui/main_window.h"
+#include "export_status.h"
+#include "session.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 
 namespace vantorel::ui {
 
@@ -17,20 +22,20 @@ std::string eightBit(const QString& text) {
 
 } // namespace
 
-void writeTlmFile(MainWindow& window) {
-    if (window.currentFile().isEmpty()) {
-        showNoInputFile(window);
+void writeTlmFile(const Session& session, const ChannelRows& rows, StatusLine& statusLine) {
+    if (session.currentFile().isEmpty()) {
+        showNoInputFile(statusLine);
         return;
     }
     exports::TlmScreen screen;
     for (int i = 0; i < core::ChannelCount; ++i) {
         auto& texts = screen[static_cast<std::size_t>(i)];
-        texts.caption = eightBit(window.channelCaption(i));
-        texts.value = eightBit(window.channelValueText(i));
-        texts.unit = eightBit(window.channelUnit(i));
+        texts.caption = eightBit(rows.selector(i)->text());
+        texts.value = eightBit(rows.valueBox(i)->text());
+        texts.unit = eightBit(rows.unitLabel(i)->text());
     }
-    const std::string path = exportPathFor(window.currentFile(), ".tlm");
-    showExportResult(window, path, exports::writeTlmReport(path, screen));
+    const std::string path = exportPathFor(session.currentFile(), ".tlm");
+    showExportResult(statusLine, path, exports::writeTlmReport(path, screen));
 }
 
 } // namespace vantorel::ui

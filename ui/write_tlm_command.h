@@ -6,10 +6,12 @@
 
 namespace vantorel::ui {
 
-class MainWindow;
+class ChannelRows;
+class Session;
+class StatusLine;
 
 // Status line as for the CSV file: "no input file", "<path> has been written"
 // or "<path> could not be written: <reason>".
-void writeTlmFile(MainWindow& window);
+void writeTlmFile(const Session& session, const ChannelRows& rows, StatusLine& statusLine);
 
 } // namespace vantorel::ui

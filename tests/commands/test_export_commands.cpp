@@ -90,7 +90,7 @@ void TestExportCommands::noInputFile() {
     QVERIFY(dir.isValid());
     const auto window = testsupport::newWindow(dir.path());
     trigger(*window, action.constData());
-    QCOMPARE(window->statusLine(), u"no input file"_s);
+    QCOMPARE(window->statusLine().fullText(), u"no input file"_s);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
@@ -114,10 +114,10 @@ void TestExportCommands::csvBytes() {
 
     const auto window = testsupport::newWindow(dir.path());
     window->openFiles({input});
-    QCOMPARE(window->currentFile(), input);
+    QCOMPARE(window->session().currentFile(), input);
     trigger(*window, "writeCsvAction");
 
-    QCOMPARE(window->statusLine(), output + u" has been written"_s);
+    QCOMPARE(window->statusLine().fullText(), output + u" has been written"_s);
     QCOMPARE(testsupport::readFile(output), CsvHeader + csvRecord(separator));
 }
 
@@ -146,7 +146,7 @@ void TestExportCommands::tlmShowsBoxesAsTheyAre() {
     trigger(*window, "writeTlmAction");
 
     const QString output = dir.filePath(u"pass1.tlm"_s);
-    QCOMPARE(window->statusLine(), output + u" has been written"_s);
+    QCOMPARE(window->statusLine().fullText(), output + u" has been written"_s);
     const QList<QByteArray> lines = testsupport::readFile(output).split('\n');
     QCOMPARE(lines.size(), 20);
     QCOMPARE(lines[0], QByteArray("Vantorel Telemetry Decoder\r"));
@@ -188,16 +188,17 @@ void TestExportCommands::failedWriteKeepsEarlierFile() {
         const FileSizeLimit full(64);
         trigger(*window, action.constData());
     }
-    QVERIFY2(window->statusLine().startsWith(output + u" could not be written: "_s),
-             qPrintable(window->statusLine()));
-    QVERIFY(window->statusLine().size() > QString(output + u" could not be written: "_s).size());
+    QVERIFY2(window->statusLine().fullText().startsWith(output + u" could not be written: "_s),
+             qPrintable(window->statusLine().fullText()));
+    QVERIFY(window->statusLine().fullText().size() >
+            QString(output + u" could not be written: "_s).size());
     QCOMPARE(testsupport::readFile(output), earlier);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary file left
-    QCOMPARE(window->statusLineWidget().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
+    QCOMPARE(window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
 
     trigger(*window, action.constData()); // the window stays usable
-    QCOMPARE(window->statusLine(), output + u" has been written"_s);
-    QCOMPARE(window->statusLineWidget().outcome(), vantorel::ui::StatusLine::Outcome::Success);
+    QCOMPARE(window->statusLine().fullText(), output + u" has been written"_s);
+    QCOMPARE(window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Success);
 }
 
 void TestExportCommands::missingDirectoryReported() {
@@ -211,9 +212,9 @@ void TestExportCommands::missingDirectoryReported() {
     QVERIFY(QDir(dir.filePath(u"gone"_s)).removeRecursively());
 
     trigger(*window, "writeCsvAction");
-    QCOMPARE(window->statusLine(), dir.filePath(u"gone/pass1.csv"_s) +
-                                       u" could not be written: "_s +
-                                       QString::fromLocal8Bit(std::strerror(ENOENT)));
+    QCOMPARE(window->statusLine().fullText(), dir.filePath(u"gone/pass1.csv"_s) +
+                                                  u" could not be written: "_s +
+                                                  QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 QTEST_MAIN(TestExportCommands)

@@ -142,7 +142,7 @@ void TestInfoWindow::mainWindowStaysUsable() {
     auto* csv = window->findChild<QAction*>(u"writeCsvAction"_s);
     QVERIFY(csv != nullptr && csv->isEnabled());
     csv->trigger();
-    QCOMPARE(window->statusLine(), u"no input file"_s);
+    QCOMPARE(window->statusLine().fullText(), u"no input file"_s);
     // Closing the main window leaves the Info window open.
     window->close();
     QVERIFY(InfoWindow::instance() != nullptr);

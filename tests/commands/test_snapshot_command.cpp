@@ -51,7 +51,7 @@ private slots:
     void argumentsArriveWhole();
     void missingConverterShowsMessageOnce();
     void failingConverterNeverReportedAsSuccess();
-    void sameNameTwiceADay();
+    void sameDayKeepsEverySnapshot();
     void unwritableImageDirectory();
 };
 
@@ -66,16 +66,16 @@ void TestSnapshotCommand::convertedWithOurConverter() {
     const testsupport::PathOverride path(dir.filePath(u"nothing"_s));
     const auto window = testsupport::newWindow(program);
     QVERIFY(snapshotCommand(*window, program) != nullptr);
-    window->setStatusLine(u"before the click"_s);
+    window->statusLine().showMessage(u"before the click"_s);
 
     clickSnapshotButton(*window);
     const QString bmp = program + u"/vtrl_05032015.bmp"_s;
-    QCOMPARE(window->statusLine(), bmp + u" saved"_s);
-    const QImage canvas = window->canvasImage();
+    QCOMPARE(window->statusLine().fullText(), bmp + u" saved"_s);
+    const QImage canvas = window->canvas().image();
     QCOMPARE(canvas.size(), window->clientArea()->size());
 
     QTRY_COMPARE_WITH_TIMEOUT(
-        window->statusLine(),
+        window->statusLine().fullText(),
         dir.filePath(u"png dir/vtrl_05032015.png"_s) + u" converted and saved"_s, 30000);
     QVERIFY(!QFile::exists(bmp));
     const QImage png(program + u"/vtrl_05032015.png"_s, "PNG");
@@ -112,13 +112,13 @@ void TestSnapshotCommand::argumentsArriveWhole() {
 
     clickSnapshotButton(*window);
     const QString bmp = program + u"/vtrl_05032015.bmp"_s;
-    QTRY_VERIFY_WITH_TIMEOUT(window->statusLine() != bmp + u" saved"_s, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusLine().fullText() != bmp + u" saved"_s, 30000);
     QCOMPARE(QString::fromUtf8(testsupport::readFile(record)).split(u'\n'),
              (QStringList{u"-out"_s, u"png"_s, u"-transpcolor"_s, u"240"_s, u"240"_s, u"240"_s,
                           u"-colors"_s, u"256"_s, u"-quiet"_s, u"-D"_s, bmp, QString()}));
     // The stand-in wrote no PNG: that is no success either.
-    QVERIFY(!window->statusLine().contains(u"converted and saved"_s));
-    QVERIFY(window->statusLine().startsWith(bmp + u" could not be converted"_s));
+    QVERIFY(!window->statusLine().fullText().contains(u"converted and saved"_s));
+    QVERIFY(window->statusLine().fullText().startsWith(bmp + u" could not be converted"_s));
 }
 
 void TestSnapshotCommand::missingConverterShowsMessageOnce() {
@@ -135,7 +135,7 @@ void TestSnapshotCommand::missingConverterShowsMessageOnce() {
     QCOMPARE(boxes.calls().first().text, u"nconvert.exe not found"_s);
     QCOMPARE(boxes.calls().first().title, u"Error"_s);
     QCOMPARE(boxes.calls().first().icon, QMessageBox::Information);
-    QCOMPARE(window->statusLine(), bmp + u" saved"_s);
+    QCOMPARE(window->statusLine().fullText(), bmp + u" saved"_s);
     QVERIFY(QImage(bmp, "BMP").size() == window->clientArea()->size());
 }
 
@@ -143,20 +143,26 @@ void TestSnapshotCommand::failingConverterNeverReportedAsSuccess() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(testsupport::writeStandInConverter(dir.path(), dir.filePath(u"arguments"_s), 3));
-    // A PNG left from an earlier run must not make a failure look like success.
+    // A PNG left from an earlier snapshot of the day must not make a failure
+    // look like success, and stays as it was.
     QVERIFY(testsupport::writeFile(dir.filePath(u"vtrl_05032015.png"_s), "old"));
     const auto window = testsupport::newWindow(dir.path());
     QVERIFY(snapshotCommand(*window, dir.path()) != nullptr);
     const vantorel::ui::MessageBoxRecorder boxes;
 
     clickSnapshotButton(*window);
-    const QString bmp = dir.filePath(u"vtrl_05032015.bmp"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(window->statusLine() != bmp + u" saved"_s, 30000);
-    QCOMPARE(window->statusLine(), bmp + u" could not be converted: nconvert exit status 3"_s);
+    const QString bmp = dir.filePath(u"vtrl_05032015-2.bmp"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusLine().fullText() != bmp + u" saved"_s, 30000);
+    QCOMPARE(window->statusLine().fullText(),
+             bmp + u" could not be converted: nconvert exit status 3"_s);
     QVERIFY(boxes.calls().isEmpty());
+    QCOMPARE(testsupport::readFile(dir.filePath(u"vtrl_05032015.png"_s)), QByteArray("old"));
 }
 
-void TestSnapshotCommand::sameNameTwiceADay() {
+// A later snapshot of the same day never takes the place of an earlier one,
+// whether that is still a BMP or was converted to a PNG already: the first
+// keeps the day's name, later ones add -2, -3, ...
+void TestSnapshotCommand::sameDayKeepsEverySnapshot() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const testsupport::PathOverride path(dir.path());
@@ -164,16 +170,24 @@ void TestSnapshotCommand::sameNameTwiceADay() {
     auto* command = snapshotCommand(*window, dir.path());
     QVERIFY(command != nullptr);
     const vantorel::ui::MessageBoxRecorder boxes;
+    const QDir images(dir.path());
 
     clickSnapshotButton(*window);
-    window->setStatusLine(u"in between"_s);
+    QCOMPARE(images.entryList(QDir::Files), QStringList{u"vtrl_05032015.bmp"_s});
+    // The first was converted: its PNG holds the day's name now.
+    QVERIFY(
+        QFile::rename(dir.filePath(u"vtrl_05032015.bmp"_s), dir.filePath(u"vtrl_05032015.png"_s)));
+    window->statusLine().showMessage(u"in between"_s);
     clickSnapshotButton(*window);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"vtrl_05032015.bmp"_s});
+    QCOMPARE(window->statusLine().fullText(), dir.filePath(u"vtrl_05032015-2.bmp"_s) + u" saved"_s);
+    clickSnapshotButton(*window);
+    QCOMPARE(
+        images.entryList(QDir::Files, QDir::Name),
+        (QStringList{u"vtrl_05032015-2.bmp"_s, u"vtrl_05032015-3.bmp"_s, u"vtrl_05032015.png"_s}));
 
     command->setToday([] { return QDate(2015, 11, 9); });
     clickSnapshotButton(*window);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
-             (QStringList{u"vtrl_05032015.bmp"_s, u"vtrl_09112015.bmp"_s}));
+    QVERIFY(images.exists(u"vtrl_09112015.bmp"_s));
 }
 
 void TestSnapshotCommand::unwritableImageDirectory() {
@@ -190,8 +204,8 @@ void TestSnapshotCommand::unwritableImageDirectory() {
 
     clickSnapshotButton(*window);
     const QString bmp = program + u"/vtrl_05032015.bmp"_s;
-    QVERIFY2(window->statusLine().startsWith(bmp + u" could not be saved: "_s),
-             qPrintable(window->statusLine()));
+    QVERIFY2(window->statusLine().fullText().startsWith(bmp + u" could not be saved: "_s),
+             qPrintable(window->statusLine().fullText()));
     QTest::qWait(200);
     QVERIFY(!QFile::exists(record)); // the converter was not started
     QVERIFY(boxes.calls().isEmpty());

@@ -409,13 +409,13 @@ void TestKissStream::framesAsReceivedReadBackTheSame() {
 }
 
 void TestKissStream::timestampAppliedFromTheHook() {
-    // A live session records a station stamp before a data frame and makes the
-    // reader take it first: shown live must equal the recording read back.
+    // A live session records a station stamp before a data frame and the
+    // reader takes it first: shown live must equal the recording read back.
     const Bytes stamp = frameOf(0x09, "2026-12-13 05:00:00 UTC");
     Reading live;
     live.listener.onFrame = [&](const vantorel::core::ReceivedFrame& frame) {
         if (!frame.bytes.empty() && frame.bytes[0] == 0x00) {
-            live.reader.applyTimestampFrame(stamp);
+            live.listener.stampBefore = stamp;
         }
     };
     tools::KissLogBuilder received;
@@ -445,11 +445,18 @@ void TestKissStream::timestampAppliedFromTheHook() {
     QCOMPARE(reportCounts(liveReport), reportCounts(readBackReport));
     QCOMPARE(liveReport.frames, 5);
 
-    // Frames of another command are not timestamps.
-    live.listener.timestamps.clear();
-    live.reader.applyTimestampFrame(frameOf(0x00, "2026-12-13 06:00:00 UTC"));
-    live.reader.applyTimestampFrame({});
-    QVERIFY(live.listener.timestamps.empty());
+    // Frames of another command put before a frame are not timestamps.
+    Reading other;
+    other.listener.onFrame = [&](const vantorel::core::ReceivedFrame&) {
+        other.listener.stampBefore = frameOf(0x00, "2026-12-13 06:00:00 UTC");
+    };
+    other.reader.beginStream();
+    other.reader.feed(bytesOf(received.bytes()));
+    other.reader.endStream();
+    Reading plain(false);
+    plain.reader.readKissBytes(bytesOf(received.bytes()));
+    QCOMPARE(other.listener.hexLines, plain.listener.hexLines);
+    QCOMPARE(other.listener.timestamps, plain.listener.timestamps);
 }
 
 QTEST_APPLESS_MAIN(TestKissStream)

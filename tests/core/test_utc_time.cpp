@@ -41,6 +41,8 @@ private slots:
     void stationTimestamp();
     void iso_data();
     void iso();
+    void timeAndAge_data();
+    void timeAndAge();
 };
 
 void TestUtcTime::initTestCase() {
@@ -148,6 +150,29 @@ void TestUtcTime::iso() {
     QFETCH(QString, input);
     QFETCH(std::optional<UtcMilliseconds>, time);
     QCOMPARE(core::parseUtcIso(input.toStdString()), time);
+}
+
+void TestUtcTime::timeAndAge_data() {
+    QTest::addColumn<UtcMilliseconds>("now");
+    QTest::addColumn<QString>("text");
+    // The record of 10:20:02 UTC, seen at these times.
+    QTest::newRow("same second") << utc(2026, 11, 21, 10, 20, 2, 900) << "10:20:02 UTC, 0 s ago";
+    QTest::newRow("seconds") << utc(2026, 11, 21, 10, 20, 6, 10) << "10:20:02 UTC, 4 s ago";
+    QTest::newRow("59 s") << utc(2026, 11, 21, 10, 21, 1) << "10:20:02 UTC, 59 s ago";
+    QTest::newRow("a minute") << utc(2026, 11, 21, 10, 21, 2) << "10:20:02 UTC, 1 min ago";
+    QTest::newRow("minutes, cut") << utc(2026, 11, 21, 11, 20, 1) << "10:20:02 UTC, 59 min ago";
+    QTest::newRow("hours") << utc(2026, 11, 21, 13, 20, 2) << "10:20:02 UTC, 3 h ago";
+    QTest::newRow("days") << utc(2026, 11, 23, 10, 20, 1) << "10:20:02 UTC, 1 d ago";
+    QTest::newRow("station clock ahead") << utc(2026, 11, 21, 10, 19, 58) << "10:20:02 UTC, in 4 s";
+}
+
+void TestUtcTime::timeAndAge() {
+    QFETCH(UtcMilliseconds, now);
+    QFETCH(QString, text);
+    const core::UtcSeconds record = chrono::floor<chrono::seconds>(utc(2026, 11, 21, 10, 20, 2));
+    QCOMPARE(QString::fromStdString(
+                 core::utcTimeAndAgeText(record, chrono::system_clock::time_point{now})),
+             text);
 }
 
 QTEST_GUILESS_MAIN(TestUtcTime)

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -39,7 +40,7 @@ namespace {
 constexpr int Timeout = 20000;
 
 // The window's and the decoder's part, as far as a test can tell: every line
-// and record kept, frames handed to the reception.
+// and record kept. The reception never asks it to run the event loop.
 class Listener final : public core::ReaderListener {
 public:
     void showTimestamp(std::string_view) override {}
@@ -47,25 +48,10 @@ public:
     void recordStored(ChannelGroup group, int slot) override {
         stored.push_back(static_cast<int>(group) * 100000 + slot);
     }
-    void yieldToEvents() override {
-        if (runEventsWhileYielding) {
-            QCoreApplication::processEvents();
-        }
-        if (onYield) {
-            onYield();
-        }
-    }
+    void yieldToEvents() override { ++yields; }
     void fileFinished() override {}
-    void frameReceived(const vantorel::core::ReceivedFrame& frame) override {
-        if (reception != nullptr) {
-            reception->frameReceived(frame);
-        }
-    }
-    bool wantsFrames() const override { return reception != nullptr; }
 
-    Reception* reception = nullptr;
-    bool runEventsWhileYielding = false;
-    std::function<void()> onYield;
+    int yields = 0;
     std::vector<std::string> lines;
     std::vector<int> stored;
 };
@@ -82,15 +68,15 @@ struct FileReading {
     KissReader reader{store, listener};
 };
 
+// Every slice of bytes a turn of its own: turns end between any two slices.
 struct Session {
     Session() {
-        listener.reception = &reception;
         reception.setSecondLength(50ms);
+        reception.setTurnLength(0ms);
     }
     TelemetryStore store;
     Listener listener;
-    KissReader reader{store, listener};
-    Reception reception{reader, store};
+    Reception reception{store, listener};
 };
 
 // "ts | count | hex" without the timestamp, which live comes from the clock.
@@ -181,26 +167,24 @@ private slots:
     void readsBackAsShown_data() {
         QTest::addColumn<QList<QByteArray>>("connections");
         QTest::addColumn<int>("pieceSize");
-        QTest::addColumn<bool>("eventsWhileYielding");
 
         const QByteArray frames = pass(12, false);
-        QTest::newRow("at once, station stamps") << QList<QByteArray>{frames} << 0 << false;
-        QTest::newRow("a byte at a time") << QList<QByteArray>{frames} << 1 << false;
-        QTest::newRow("odd pieces, events run between frames")
-            << QList<QByteArray>{frames} << 7 << true;
-        QTest::newRow("the TNC's own timestamps")
-            << QList<QByteArray>{pass(12, true)} << 5 << false;
+        QTest::newRow("at once, station stamps") << QList<QByteArray>{frames} << 0;
+        QTest::newRow("a byte at a time") << QList<QByteArray>{frames} << 1;
+        QTest::newRow("odd pieces") << QList<QByteArray>{frames} << 7;
+        QTest::newRow("the TNC's own timestamps") << QList<QByteArray>{pass(12, true)} << 5;
         // The first connection ends inside an escape; the second starts with
         // the tail of a frame, which is skipped up to its first FEND.
         const qsizetype cut = frames.indexOf('\xDB', frames.size() / 2) + 1;
         QTest::newRow("lost mid-frame, then a new connection")
-            << QList<QByteArray>{frames.left(cut), frames.mid(cut)} << 3 << true;
+            << QList<QByteArray>{frames.left(cut), frames.mid(cut)} << 3;
+        // A slice ends inside a frame: the rest waits for the next turn.
+        QTest::newRow("a burst of many turns") << QList<QByteArray>{pass(25000, false)} << 0;
     }
 
     void readsBackAsShown() {
         QFETCH(QList<QByteArray>, connections);
         QFETCH(int, pieceSize);
-        QFETCH(bool, eventsWhileYielding);
 
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -208,7 +192,6 @@ private slots:
         const QString recording = dir.filePath(QStringLiteral("pass.kss"));
 
         Session session;
-        session.listener.runEventsWhileYielding = eventsWhileYielding;
         QSignalSpy processed(&session.reception, &Reception::framesProcessed);
         QVERIFY(session.reception.start(
             TcpEndpoint{QStringLiteral("127.0.0.1"), server.serverPort()}, recording));
@@ -239,42 +222,105 @@ private slots:
         QCOMPARE(readBack.listener.stored, session.listener.stored);
         QCOMPARE(records(readBack.store), records(session.store));
         QVERIFY(!session.listener.lines.front().starts_with(" | "));
+        // The frames came in turns of the event loop, none inside a frame.
+        QCOMPARE(session.listener.yields, 0);
     }
 
-    // A stop asked for while a piece is processed (from a button the user
-    // pressed while events run) ends the reception once that piece is done:
-    // nothing it held is lost, and the recording is closed complete.
-    void stopWhileProcessing() {
+    // A stop asked for between two turns of a burst (a button the user
+    // pressed while the window shows what came so far) takes what has arrived
+    // first: nothing is lost, and the recording is closed complete.
+    void stopBetweenTurns() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QTemporaryDir dir;
         const QString recording = dir.filePath(QStringLiteral("pass.kss"));
-        const QByteArray frames = pass(30, false);
+        const QByteArray frames = pass(25000, false);
 
         Session session;
-        int yields = 0;
-        session.listener.onYield = [&] {
-            if (++yields == 3) {
+        int turns = 0;
+        std::size_t linesBeforeStop = 0;
+        connect(&session.reception, &Reception::framesProcessed, this, [&] {
+            if (++turns == 1) {
+                linesBeforeStop = session.listener.lines.size();
+                QVERIFY(session.reception.isRunning());
                 session.reception.stop();
                 QVERIFY(!session.reception.isRunning());
             }
-        };
+        });
         QVERIFY(session.reception.start(
             TcpEndpoint{QStringLiteral("127.0.0.1"), server.serverPort()}, recording));
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), Timeout);
         QTcpSocket* socket = server.nextPendingConnection();
         socket->write(frames);
         QVERIFY(socket->waitForBytesWritten(Timeout));
-        QTRY_VERIFY_WITH_TIMEOUT(yields >= 3, Timeout);
         QTRY_COMPARE_WITH_TIMEOUT(session.reception.state().phase, ConnectionState::Phase::Stopped,
                                   Timeout);
 
-        QVERIFY(session.listener.lines.size() >= 3);
+        // The stop took what the first turn had left.
+        QVERIFY2(session.listener.lines.size() > linesBeforeStop,
+                 qPrintable(QString::number(linesBeforeStop)));
         QFile file(recording);
         QVERIFY(file.open(QIODevice::ReadOnly));
         FileReading readBack(file.readAll());
         QCOMPARE(readBack.listener.lines, session.listener.lines);
         QCOMPARE(records(readBack.store), records(session.store));
+    }
+
+    // A reception that reached no TNC leaves no empty recording behind when
+    // it is asked not to; one that recorded a frame keeps it, and by default
+    // even an empty recording stays.
+    void emptyRecordingDiscarded_data() {
+        QTest::addColumn<bool>("discards");
+        QTest::addColumn<bool>("frameSent");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("nothing received, discarded") << true << false << false;
+        QTest::newRow("a frame received, kept") << true << true << true;
+        QTest::newRow("nothing received, asked to keep") << false << false << true;
+    }
+
+    void emptyRecordingDiscarded() {
+        QFETCH(bool, discards);
+        QFETCH(bool, frameSent);
+        QFETCH(bool, kept);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+
+        Session session;
+        session.reception.setDiscardsEmptyRecording(discards);
+        QVERIFY(session.reception.startInFolder(
+            TcpEndpoint{QStringLiteral("127.0.0.1"), server.serverPort()}, dir.path()));
+        const QString recording = session.reception.recordingPath();
+        QVERIFY(recording.startsWith(dir.path() + QStringLiteral("/vantorel-")));
+        QVERIFY(QFile::exists(recording));
+        if (frameSent) {
+            serve(server, {pass(1, false)}, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(session.listener.lines.size(), std::size_t{1}, Timeout);
+        }
+        session.reception.stop();
+        QCOMPARE(QFile::exists(recording), kept);
+        QCOMPARE(session.reception.recordingDiscarded(), !kept);
+    }
+
+    // Two receptions started within one second each get a recording of their
+    // own, under the second's name and then a number.
+    void recordingsInOneFolderTakeFreeNames() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+        const TcpEndpoint tnc{QStringLiteral("127.0.0.1"), server.serverPort()};
+        Session first;
+        Session second;
+        QVERIFY(first.reception.startInFolder(tnc, dir.path()));
+        QVERIFY(second.reception.startInFolder(tnc, dir.path()));
+        const QString a = first.reception.recordingPath();
+        const QString b = second.reception.recordingPath();
+        QVERIFY(a != b);
+        QVERIFY(QFile::exists(a) && QFile::exists(b));
+        // Within one second unless the clock turned between the two starts.
+        if (QFileInfo(a).fileName().left(24) == QFileInfo(b).fileName().left(24)) {
+            QVERIFY2(b.endsWith(QStringLiteral("-2.kss")), qPrintable(b));
+        }
     }
 
     // An existing file is never replaced, and nothing starts without its

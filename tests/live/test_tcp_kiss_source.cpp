@@ -113,13 +113,14 @@ void TestTcpKissSource::receivesAndRidesOutARestart() {
     QVERIFY(watch.texts.last().endsWith(
         u": connection refused (is the TNC's KISS server running?) — retrying in 2 s"));
 
-    // The TNC is back: the source reaches it, and the frame count starts again.
+    // The TNC is back: the source reaches it, and the frame count goes on
+    // counting the session's frames.
     QVERIFY(server.listen(QHostAddress::LocalHost, port));
     client = acceptClient(server);
     QVERIFY(client);
     QTRY_COMPARE(source.state().phase, Phase::Connected);
     QVERIFY(!source.state().lostAt.isValid());
-    QCOMPARE(source.state().frames, 0);
+    QCOMPARE(source.state().frames, 3);
     client->write("after");
     QTRY_COMPARE(watch.bytes, sent + "after");
 

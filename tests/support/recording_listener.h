@@ -67,11 +67,13 @@ public:
                                 frame.bytes.size()));
         frames.emplace_back(frame.bytes.begin(), frame.bytes.end());
         framesAsReceived.emplace_back(frame.asReceived.begin(), frame.asReceived.end());
+        stampBefore.clear();
         if (onFrame) {
             onFrame(frame);
         }
     }
     bool wantsFrames() const override { return framesWanted; }
+    std::span<const std::uint8_t> timestampBefore() const override { return stampBefore; }
 
     // The calls of one kind, in order.
     int callCount(Call call) const {
@@ -89,6 +91,9 @@ public:
     bool framesWanted = false;
     // Called from frameReceived after the frame is kept.
     std::function<void(const vantorel::core::ReceivedFrame&)> onFrame;
+    // What timestampBefore answers for the frame just received: onFrame may
+    // set it, and every frame starts it empty.
+    std::vector<std::uint8_t> stampBefore;
 
     // What was reported.
     std::vector<Event> events;

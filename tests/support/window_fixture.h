@@ -6,10 +6,15 @@
 
 #include "tests/support/files.h"
 #include "tools/kiss_log_builder.h"
+#include "ui/canvas.h"
 #include "ui/file_selection.h"
 #include "ui/hex_dump_model.h"
 #include "ui/history_chart.h"
 #include "ui/main_window.h"
+#include "ui/reading_view.h"
+#include "ui/record_display.h"
+#include "ui/session.h"
+#include "ui/status_line.h"
 
 #include <QDir>
 #include <QFile>

@@ -118,7 +118,7 @@ void TestConfIni::startUp() {
         testsupport::find<QPushButton>(*window, QStringLiteral("snapshotButton"));
     QVERIFY(snapshotButton);
     QCOMPARE(snapshotButton->isVisible(), buttonShown);
-    QCOMPARE(window->imageDirectory(),
+    QCOMPARE(window->settings().imageDirectory,
              imageDirectory.isNull() ? dir.path() + u'/' : imageDirectory);
 }
 
@@ -183,7 +183,7 @@ void TestConfIni::installedPlaces() {
     QCOMPARE(settings.confFiles.size(), filesRead);
 
     vantorel::ui::MainWindow window(places);
-    QCOMPARE(window.imageDirectory(), expected);
+    QCOMPARE(window.settings().imageDirectory, expected);
 }
 
 QTEST_MAIN(TestConfIni)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -112,17 +113,22 @@ void TestFileSelection::readsInSortedOrder() {
     const QString b = writeLog(QStringLiteral("b.kss"), 2);
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{c, a, b});
+    QSignalSpy currentFiles(&m_window->session(), &vantorel::ui::Session::currentFileChanged);
 
     m_window->openKissFiles();
 
     QCOMPARE(dialog.shown(), 1);
+    // Each file is the current one while it is read, as the session tells.
+    QCOMPARE(currentFiles.size(), 3);
+    QCOMPARE(currentFiles.at(0).at(0).toString(), a);
+    QCOMPARE(currentFiles.at(2).at(0).toString(), c);
     QCOMPARE(m_window->fileSelection().selectedPaths().paths(), (QStringList{a, b, c}));
     QCOMPARE(hexDumpStamps(), (QStringList{QStringLiteral("2015-07-13 12:00:01 UTC"),
                                            QStringLiteral("2015-07-13 12:00:02 UTC"),
                                            QStringLiteral("2015-07-13 12:00:03 UTC")}));
-    QCOMPARE(m_window->currentFile(), c);
-    QCOMPARE(m_window->statusLine(), c);
-    QCOMPARE(m_window->store().count(ChannelGroup::Eps), 3);
+    QCOMPARE(m_window->session().currentFile(), c);
+    QCOMPARE(m_window->statusLine().fullText(), c);
+    QCOMPARE(m_window->session().store().count(ChannelGroup::Eps), 3);
     QVERIFY(!m_window->isReading());
     QVERIFY(find<QAction>(*m_window, QStringLiteral("openKissFileAction"))->isEnabled());
 }
@@ -133,7 +139,7 @@ void TestFileSelection::cancelReadsPreviousSelectionAgain() {
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{b, a});
     m_window->openKissFiles();
-    QCOMPARE(m_window->store().count(ChannelGroup::Eps), 2);
+    QCOMPARE(m_window->session().store().count(ChannelGroup::Eps), 2);
 
     dialog.answer(std::nullopt);
     m_window->openKissFiles();
@@ -141,10 +147,10 @@ void TestFileSelection::cancelReadsPreviousSelectionAgain() {
     QCOMPARE(dialog.shown(), 2);
     QCOMPARE(m_window->fileSelection().selectedPaths().paths(), (QStringList{a, b}));
     // Counts reset, then the same records again from slot 1; the hex dump grows.
-    QCOMPARE(m_window->store().count(ChannelGroup::Eps), 2);
+    QCOMPARE(m_window->session().store().count(ChannelGroup::Eps), 2);
     QCOMPARE(hexDumpStamps().size(), 4);
     QCOMPARE(hexDumpStamps().mid(2), hexDumpStamps().mid(0, 2));
-    QCOMPARE(m_window->currentFile(), b);
+    QCOMPARE(m_window->session().currentFile(), b);
 }
 
 void TestFileSelection::cancelOnFirstUse() {
@@ -155,11 +161,11 @@ void TestFileSelection::cancelOnFirstUse() {
     QCOMPARE(dialog.shown(), 1);
     QCOMPARE(m_window->fileSelection().selectedPaths().count(), 0);
     // The counts are numbers now, but no reading reported them.
-    QCOMPARE(m_window->store().countText(ChannelGroup::Eps), std::string("0"));
+    QCOMPARE(m_window->session().store().countText(ChannelGroup::Eps), std::string("0"));
     QVERIFY(find<QLabel>(*m_window, QStringLiteral("countsLabel"))->text().isEmpty());
     QVERIFY(find<QLabel>(*m_window, QStringLiteral("lineCountLabel"))->text().isEmpty());
-    QVERIFY(m_window->statusLine().isEmpty());
-    QVERIFY(m_window->currentFile().isEmpty());
+    QVERIFY(m_window->statusLine().fullText().isEmpty());
+    QVERIFY(m_window->session().currentFile().isEmpty());
 }
 
 void TestFileSelection::missingFileStillEndsWithChannel6() {
@@ -168,9 +174,9 @@ void TestFileSelection::missingFileStillEndsWithChannel6() {
     dialog.answer(QStringList{missing});
     m_window->openKissFiles();
 
-    QCOMPARE(m_window->currentFile(), missing);
+    QCOMPARE(m_window->session().currentFile(), missing);
     QVERIFY(hexDumpStamps().isEmpty());
-    QCOMPARE(m_window->selectedChannel(), 6);
+    QCOMPARE(m_window->session().selectedChannel(), 6);
     QCOMPARE(find<QLabel>(*m_window, QStringLiteral("recordCounter"))->text(),
              QStringLiteral("1/0"));
 }
@@ -186,9 +192,9 @@ void TestFileSelection::droppedFilesAreReadAsOneSelection() {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(m_window.get(), &drop);
 
-    QTRY_COMPARE(m_window->store().count(ChannelGroup::Eps), 2);
+    QTRY_COMPARE(m_window->session().store().count(ChannelGroup::Eps), 2);
     QCOMPARE(m_window->fileSelection().selectedPaths().paths(), (QStringList{a, b}));
-    QCOMPARE(m_window->currentFile(), b);
+    QCOMPARE(m_window->session().currentFile(), b);
 }
 
 void TestFileSelection::countsShownAfterFramesThatStoreNothing() {
@@ -231,14 +237,14 @@ void TestFileSelection::unreadableFileIsReportedAndTheRestRead() {
     m_window->openFiles(picked);
 
     // The readable files are read all the same.
-    QCOMPARE(m_window->store().count(ChannelGroup::Eps), 2);
+    QCOMPARE(m_window->session().store().count(ChannelGroup::Eps), 2);
     QCOMPARE(hexDumpStamps().size(), 2);
     const QString first = m_dir->filePath(unreadable.front());
-    QCOMPARE(m_window->statusLine(), first + u" could not be read: "_s + verdictEnd);
-    QCOMPARE(m_window->statusLineWidget().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
+    QCOMPARE(m_window->statusLine().fullText(), first + u" could not be read: "_s + verdictEnd);
+    QCOMPARE(m_window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
     for (const QString& name : unreadable) {
-        QVERIFY(m_window->statusLineWidget().toolTip().contains(m_dir->filePath(name) +
-                                                                u" could not be read: "_s));
+        QVERIFY(m_window->statusLine().toolTip().contains(m_dir->filePath(name) +
+                                                          u" could not be read: "_s));
     }
 }
 
@@ -285,8 +291,8 @@ void TestFileSelection::readingReportInStatusLine() {
     }
     m_window->openFiles(paths);
 
-    const vantorel::ui::StatusLine& line = m_window->statusLineWidget();
-    QCOMPARE(m_window->statusLine(), statusLine.replace(u'@', m_dir->path()));
+    const vantorel::ui::StatusLine& line = m_window->statusLine();
+    QCOMPARE(m_window->statusLine().fullText(), statusLine.replace(u'@', m_dir->path()));
     const bool clean = statusLine == paths.front();
     QCOMPARE(line.outcome(), clean ? vantorel::ui::StatusLine::Outcome::Success
                                    : vantorel::ui::StatusLine::Outcome::Failure);

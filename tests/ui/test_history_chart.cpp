@@ -6,6 +6,7 @@
 #include "ui/custom_plot.h"
 #include "ui/history_chart.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -21,6 +22,7 @@ namespace testsupport = vantorel::testsupport;
 using vantorel::core::ChannelGroup;
 using vantorel::core::TelemetryStore;
 using vantorel::core::TimestampText;
+using vantorel::ui::ChartAxis;
 using vantorel::ui::HistoryChart;
 
 class TestHistoryChart final : public QObject {
@@ -29,10 +31,6 @@ class TestHistoryChart final : public QObject {
 private slots:
     void init();
     void cleanup();
-    void thinningStep_data();
-    void thinningStep();
-    void rowLabel_data();
-    void rowLabel();
     void drawnRows_data();
     void drawnRows();
     void fewRowsReturnToAutomaticSpacing();
@@ -46,8 +44,10 @@ private slots:
     void zoomedLabelsAreThinnedForTheRowsInView();
     void markerFollowsTheRecord();
     void clickChoosesTheRecord();
-    void timeSpan_data();
-    void timeSpan();
+    void doubleClickChoosesNoRecord();
+    void zoomedChartKeepsTheMarkerInView();
+    void labelsNeverOverlap_data();
+    void labelsNeverOverlap();
 
 private:
     // count EPS records; record r is stamped timestampOf(r) and has channel 0 = r + 0.125.
@@ -67,13 +67,11 @@ void TestHistoryChart::init() {
     m_store = std::make_unique<TelemetryStore>();
     m_store->resetCounts();
     m_host = std::make_unique<QWidget>();
-    m_frame = new QGroupBox(m_host.get());
-    m_frame->setGeometry(8, 368, 593, 249);
-    m_plot = new QCustomPlot(m_frame);
-    m_plot->setGeometry(8, 16, 577, 225);
-    m_check = new QCheckBox(QStringLiteral("B"), m_frame);
-    m_check->setChecked(true);
-    m_chart = new HistoryChart(m_frame, m_plot, m_check, *m_store, '.');
+    m_chart = new HistoryChart(*m_store, '.', m_host.get());
+    m_chart->setGeometry(8, 368, 593, 249);
+    m_frame = m_chart;
+    m_plot = m_chart->plot();
+    m_check = m_chart->barModeBox();
     m_host->resize(610, 650);
     m_host->show();
 }
@@ -89,50 +87,6 @@ void TestHistoryChart::fillEps(int count) {
         record->timestamp = TimestampText(testsupport::timestampOf(r));
         record->values[0] = r + 0.125;
     }
-}
-
-void TestHistoryChart::thinningStep_data() {
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<int>("step");
-    QTest::newRow("0 rows") << 0 << 0;
-    QTest::newRow("30 rows") << 30 << 0;
-    QTest::newRow("31 rows") << 31 << 1;
-    QTest::newRow("44 rows") << 44 << 1;
-    QTest::newRow("45 rows, half to even 2") << 45 << 2;
-    QTest::newRow("75 rows, half to even 2") << 75 << 2;
-    QTest::newRow("76 rows") << 76 << 3;
-    QTest::newRow("104 rows") << 104 << 3;
-    QTest::newRow("105 rows, half to even 4") << 105 << 4;
-    QTest::newRow("135 rows, half to even 4") << 135 << 4;
-    QTest::newRow("10000 rows") << 10000 << 333;
-}
-
-void TestHistoryChart::thinningStep() {
-    QFETCH(int, rows);
-    QFETCH(int, step);
-    QCOMPARE(HistoryChart::thinningStep(rows), step);
-}
-
-void TestHistoryChart::rowLabel_data() {
-    QTest::addColumn<QByteArray>("timestamp");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("label");
-    QTest::newRow("characters 12 to 19")
-        << QByteArray("2015-07-13 12:34:56 UTC") << 3 << QStringLiteral("12:34:56");
-    QTest::newRow("empty timestamp gives the row") << QByteArray() << 17 << QStringLiteral("17");
-    QTest::newRow("shorter than 12 gives nothing") << QByteArray("12:34") << 2 << QString();
-    QTest::newRow("shorter than 19 gives the rest")
-        << QByteArray("2015-07-13 12:3") << 2 << QStringLiteral("12:3");
-    QTest::newRow("Latin-1 byte") << QByteArray("2015-07-13 \xb0"
-                                                "12:34")
-                                  << 1 << QStringLiteral("\u00b012:34");
-}
-
-void TestHistoryChart::rowLabel() {
-    QFETCH(QByteArray, timestamp);
-    QFETCH(int, row);
-    QFETCH(QString, label);
-    QCOMPARE(HistoryChart::rowLabel(timestamp.toStdString(), row), label);
 }
 
 void TestHistoryChart::drawnRows_data() {
@@ -155,10 +109,15 @@ void TestHistoryChart::drawnRows() {
     QCOMPARE(m_chart->rowCount(), rows);
     QVERIFY(!m_chart->isAutomaticSpacing());
     QCOMPARE(m_chart->labelStep(), step);
+    // Every n-th row, or every k n-th where n rows are too narrow for a label:
+    // the labels stand on rows the whole history's spacing labels.
     const QMap<double, QString> labels = m_chart->axisLabels();
-    QCOMPARE(labels.size(), (rows - 1) / step + 1);
+    QVERIFY(labels.size() >= 2);
+    const int spacing = int(labels.keys()[1] - labels.keys()[0]);
+    QCOMPARE(spacing % step, 0);
+    QCOMPARE(labels.size(), (rows - 1) / spacing + 1);
     int expectedRow = 1;
-    for (auto it = labels.cbegin(); it != labels.cend(); ++it, expectedRow += step) {
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it, expectedRow += spacing) {
         QCOMPARE(it.key(), double(expectedRow));
         QCOMPARE(it.value(),
                  QString::fromStdString(testsupport::timestampOf(expectedRow).substr(11, 8)));
@@ -320,15 +279,15 @@ void TestHistoryChart::wheelZoomsRecordAxisAndDoubleClickRestores() {
     const auto stamp = [](int row) {
         return testsupport::timestampOf(row);
     };
-    QCOMPARE(m_chart->timeSpanText(), HistoryChart::timeSpan(stamp(1), stamp(10000)));
+    QCOMPARE(m_chart->timeSpanText(), ChartAxis::timeSpan(stamp(1), stamp(10000)));
 
     wheel(2500, 3);
     const double lower = m_chart->visibleLower();
     const double upper = m_chart->visibleUpper();
     // Beside the chart: the times of the first and last row in view.
     QCOMPARE(m_chart->timeSpanText(),
-             HistoryChart::timeSpan(stamp(static_cast<int>(std::ceil(lower))),
-                                    stamp(static_cast<int>(std::floor(upper)))));
+             ChartAxis::timeSpan(stamp(static_cast<int>(std::ceil(lower))),
+                                 stamp(static_cast<int>(std::floor(upper)))));
     QVERIFY2(upper - lower < 9000, qPrintable(QStringLiteral("%1..%2").arg(lower).arg(upper)));
     // Zoomed about the row under the wheel, along the record axis only.
     QVERIFY(lower < 2500 && upper > 2500);
@@ -338,7 +297,7 @@ void TestHistoryChart::wheelZoomsRecordAxisAndDoubleClickRestores() {
     // the whole history.
     wheel(2500, 200);
     QVERIFY(m_chart->visibleUpper() - m_chart->visibleLower() >= HistoryChart::MinimumVisibleRows);
-    wheel(2500, -400);
+    wheel((m_chart->visibleLower() + m_chart->visibleUpper()) / 2, -400);
     QCOMPARE(m_chart->visibleLower(), 0.5);
     QCOMPARE(m_chart->visibleUpper(), 10000.5);
 
@@ -384,16 +343,21 @@ void TestHistoryChart::dragPansWithinTheRows() {
 void TestHistoryChart::zoomedLabelsAreThinnedForTheRowsInView() {
     fillEps(3000);
     m_chart->draw(0);
-    QCOMPARE(m_chart->axisLabels().size(), (3000 - 1) / 100 + 1);
+    // Every 100th row, or every k 100th where 100 rows are too narrow.
+    const QList<double> whole = m_chart->axisLabels().keys();
+    QVERIFY(whole.size() >= 2);
+    const int wholeSpacing = int(whole[1] - whole[0]);
+    QCOMPARE(wholeSpacing % 100, 0);
+    QCOMPARE(whole.size(), (3000 - 1) / wholeSpacing + 1);
 
     wheel(1500, 12);
     const int first = static_cast<int>(std::ceil(m_chart->visibleLower()));
     const int last = static_cast<int>(std::floor(m_chart->visibleUpper()));
     const QMap<double, QString> labels = m_chart->axisLabels();
     QVERIFY(labels.size() >= 2);
-    const int expected = HistoryChart::thinningStep(last - first + 1);
+    const int expected = ChartAxis::thinningStep(last - first + 1);
     if (expected > 0) {
-        QCOMPARE(int(labels.keys()[1] - labels.keys()[0]), expected);
+        QCOMPARE(int(labels.keys()[1] - labels.keys()[0]) % expected, 0);
     }
     // Only rows in view, each with its own label, on the rows 1 + k n.
     const int step = int(labels.keys()[1] - labels.keys()[0]);
@@ -444,35 +408,124 @@ void TestHistoryChart::clickChoosesTheRecord() {
     m_chart->draw(0);
     QSignalSpy chosen(m_chart, &HistoryChart::recordChosen);
     QTest::mouseClick(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(57));
-    QCOMPARE(chosen.size(), 1);
+    QTRY_COMPARE(chosen.size(), 1);
     QCOMPARE(chosen.first().first().toInt(), 57);
 
     // Outside the rows nothing is chosen.
     QTest::mouseClick(m_plot, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
     QCOMPARE(chosen.size(), 1);
 }
 
-void TestHistoryChart::timeSpan_data() {
-    QTest::addColumn<QByteArray>("first");
-    QTest::addColumn<QByteArray>("last");
-    QTest::addColumn<QString>("span");
-    QTest::newRow("one day") << QByteArray("2026-11-21 10:12:04 UTC")
-                             << QByteArray("2026-11-21 10:24:31 UTC")
-                             << QStringLiteral("2026-11-21 10:12:04 \u2013 10:24:31 UTC");
-    QTest::newRow("over midnight")
-        << QByteArray("2026-11-21 23:58:01 UTC") << QByteArray("2026-11-22 00:10:12 UTC")
-        << QStringLiteral("2026-11-21 23:58:01 UTC \u2013 2026-11-22 00:10:12 UTC");
-    QTest::newRow("one record") << QByteArray("2026-11-21 10:12:04 UTC")
-                                << QByteArray("2026-11-21 10:12:04 UTC")
-                                << QStringLiteral("2026-11-21 10:12:04 UTC");
-    QTest::newRow("no times") << QByteArray() << QByteArray() << QString();
+// A double-click shows the whole history and nothing else: the click it
+// starts with chooses no record.
+void TestHistoryChart::doubleClickChoosesNoRecord() {
+    fillEps(200);
+    m_chart->draw(0);
+    wheel(100, 5);
+    QVERIFY(m_chart->visibleUpper() - m_chart->visibleLower() < 150);
+    QSignalSpy chosen(m_chart, &HistoryChart::recordChosen);
+    // As the system delivers a double-click: a click, then the second press
+    // as a double-click, and its release.
+    QTest::mouseClick(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(90));
+    QTest::mouseDClick(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(90));
+    QTest::mouseRelease(m_plot, Qt::LeftButton, Qt::NoModifier, pointOfRow(90));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QCOMPARE(chosen.size(), 0);
+    QCOMPARE(m_chart->visibleLower(), 0.5);
+    QCOMPARE(m_chart->visibleUpper(), 200.5);
 }
 
-void TestHistoryChart::timeSpan() {
-    QFETCH(QByteArray, first);
-    QFETCH(QByteArray, last);
-    QFETCH(QString, span);
-    QCOMPARE(HistoryChart::timeSpan(first.toStdString(), last.toStdString()), span);
+// Zoomed in, a marker moved out of view takes the view with it, and so does
+// one on a record that comes in later; a view the user panned away from the
+// marker stays where it was put.
+void TestHistoryChart::zoomedChartKeepsTheMarkerInView() {
+    fillEps(1000);
+    m_chart->draw(0);
+    wheel(300, 10);
+    const double size = m_chart->visibleUpper() - m_chart->visibleLower();
+    QVERIFY(size < 500);
+    QVERIFY(m_chart->visibleUpper() < 1000);
+
+    m_chart->setMarker(1000);
+    QVERIFY2(
+        m_chart->visibleLower() < 1000 && m_chart->visibleUpper() > 1000,
+        qPrintable(
+            QStringLiteral("%1..%2").arg(m_chart->visibleLower()).arg(m_chart->visibleUpper())));
+    QCOMPARE(m_chart->visibleUpper() - m_chart->visibleLower(), size);
+
+    // A record not drawn yet: the view follows once it is.
+    for (int r = 1001; r <= 1010; ++r) {
+        vantorel::core::TelemetryRecord* record = m_store->appendRecord(ChannelGroup::Eps);
+        record->timestamp = TimestampText(testsupport::timestampOf(r));
+        record->values[0] = r + 0.125;
+    }
+    m_chart->setMarker(1010);
+    m_chart->redraw();
+    QVERIFY(m_chart->visibleLower() < 1010 && m_chart->visibleUpper() > 1010);
+    QCOMPARE(m_chart->visibleUpper() - m_chart->visibleLower(), size);
+
+    // Panned away by the user, the view stays through a redraw.
+    m_plot->xAxis->setRange(100, 100 + size);
+    m_chart->redraw();
+    QCOMPARE(m_chart->visibleLower(), 100.0);
+}
+
+void TestHistoryChart::labelsNeverOverlap_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("zoomSteps");
+    QTest::addColumn<bool>("barMode");
+    for (const int rows : {12, 31, 45, 200, 10000}) {
+        for (const int zoom : {0, 3, 8}) {
+            for (const bool bars : {true, false}) {
+                QTest::addRow("%d rows, zoom %d, %s", rows, zoom, bars ? "bars" : "line")
+                    << rows << zoom << bars;
+            }
+        }
+    }
+}
+
+// Neighbouring labels keep apart, upright or slanted, and none lies under the
+// B box at the chart's lower right corner.
+void TestHistoryChart::labelsNeverOverlap() {
+    QFETCH(int, rows);
+    QFETCH(int, zoomSteps);
+    QFETCH(bool, barMode);
+    fillEps(rows);
+    m_check->setChecked(barMode);
+    m_chart->draw(0);
+    if (zoomSteps > 0) {
+        wheel(rows * 0.9, zoomSteps);
+    }
+    m_plot->replot();
+
+    const QMap<double, QString> labels = m_chart->axisLabels();
+    QVERIFY(!labels.isEmpty());
+    const QFontMetrics metrics(m_plot->xAxis->tickLabelFont());
+    const bool slanted = m_plot->xAxis->tickLabelRotation() != 0.0;
+    const QRect box = m_check->geometry().translated(-m_plot->pos());
+    const int band = m_plot->axisRect()->bottom();
+    double previous = -1e9;
+    int previousWidth = 0;
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+        const double x = m_plot->xAxis->coordToPixel(it.key());
+        const int width = metrics.horizontalAdvance(it.value());
+        if (previous > -1e9) {
+            const double apart = x - previous;
+            QVERIFY2(slanted ? apart * std::sqrt(0.5) >= metrics.height()
+                             : apart >= (width + previousWidth) / 2.0,
+                     qPrintable(QStringLiteral("%1 and %2 px apart").arg(it.value()).arg(apart)));
+        }
+        previous = x;
+        previousWidth = width;
+        // The label's extent: centred on its tick upright, reaching left of
+        // it when slanted.
+        const double reach = (width + metrics.height()) * std::sqrt(0.5);
+        const QRectF extent = slanted
+                                  ? QRectF(x - reach, band, reach + 2, m_plot->height() - band)
+                                  : QRectF(x - width / 2.0, band, width, m_plot->height() - band);
+        QVERIFY2(!extent.intersects(box), qPrintable(it.value()));
+    }
 }
 
 QTEST_MAIN(TestHistoryChart)

@@ -40,6 +40,7 @@ private slots:
     void channelRows();
     void hiddenWidgets();
     void readingFillsHexDumpAndLabels();
+    void extraRoomGoesToChartAndHexDump();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -61,11 +62,14 @@ void TestMainWindow::window() {
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantorel Telemetry Decoder (QZ9ZQ)"));
     QCOMPARE(m_window->clientArea()->size(), QSize(610, 650));
     QCOMPARE(m_window->centralWidget(), m_window->clientArea());
-    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    // It opens at the form's size, which is also the least it takes.
+    QCOMPARE(m_window->minimumSize(), m_window->size());
+    QVERIFY(m_window->maximumWidth() > m_window->width());
+    QVERIFY(m_window->maximumHeight() > m_window->height());
     const Qt::WindowFlags flags = m_window->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
 
     auto* tabs = find<QTabWidget>(*m_window, QStringLiteral("tabs"));
     QVERIFY(tabs);
@@ -98,7 +102,6 @@ void TestMainWindow::menus() {
     };
     const Item items[] = {
         {0, u"openKissFileAction", u"&Open KISS File", true, QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {0, u"openTextFileAction", u"Open &Text File", false, {}},
         {0, u"receiveAction", u"&Receive from TNC…", true, QKeySequence(Qt::CTRL | Qt::Key_R)},
         {0, u"exitAction", u"E&xit", true, QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {1, u"writeCsvAction", u"Write &CSV File", true,
@@ -108,7 +111,7 @@ void TestMainWindow::menus() {
     };
     QList<QAction*> fileItems = bar[0]->menu()->actions();
     QList<QAction*> tlmItems = bar[1]->menu()->actions();
-    QCOMPARE(fileItems.size(), 4);
+    QCOMPARE(fileItems.size(), 3);
     QCOMPARE(tlmItems.size(), 2);
     int index[2] = {0, 0};
     for (const Item& item : items) {
@@ -148,10 +151,11 @@ void TestMainWindow::startState() {
     QCOMPARE(chart->toolTip(), QStringLiteral("graphical value"));
     QCOMPARE(m_window->historyChart().rowCount(), 0);
 
-    QCOMPARE(m_window->selectedChannel(), 0);
-    QVERIFY(m_window->currentFile().isEmpty());
-    QCOMPARE(m_window->imageDirectory(), m_dir->path() + u'/');
-    QCOMPARE(m_window->store().countText(vantorel::core::ChannelGroup::Eps), std::string());
+    QCOMPARE(m_window->session().selectedChannel(), 0);
+    QVERIFY(m_window->session().currentFile().isEmpty());
+    QCOMPARE(m_window->settings().imageDirectory, m_dir->path() + u'/');
+    QCOMPARE(m_window->session().store().countText(vantorel::core::ChannelGroup::Eps),
+             std::string());
 }
 
 void TestMainWindow::channelRows() {
@@ -200,7 +204,7 @@ void TestMainWindow::hiddenWidgets() {
     auto* canvas = find<QWidget>(*m_window, QStringLiteral("canvas"));
     QVERIFY(canvas && canvas->isHidden());
     QCOMPARE(canvas->geometry(), QRect(QPoint(0, 0), QSize(610, 650)));
-    QCOMPARE(m_window->canvasImage().size(), QSize(610, 650));
+    QCOMPARE(m_window->canvas().image().size(), QSize(610, 650));
 
     for (int i = 0; i < 31; ++i) {
         QVERIFY(find<QWidget>(*m_window, QStringLiteral("indicatorMark(%1)").arg(i)));
@@ -224,7 +228,7 @@ void TestMainWindow::readingFillsHexDumpAndLabels() {
     m_window->openFiles({path});
 
     QCOMPARE(find<QLabel>(*m_window, QStringLiteral("lineCountLabel"))->text(),
-             QStringLiteral("4"));
+             QStringLiteral("Lines: 4"));
     QCOMPARE(find<QLabel>(*m_window, QStringLiteral("countsLabel"))->text(),
              QStringLiteral("EPS: 1 | Radio: 1 | Status: 1"));
     // The timestamp frame without "UTC" empties the current timestamp but not
@@ -245,7 +249,83 @@ void TestMainWindow::readingFillsHexDumpAndLabels() {
     m_window->openFiles({path});
     QCOMPARE(model->rowCount(), 8);
     QCOMPARE(find<QLabel>(*m_window, QStringLiteral("lineCountLabel"))->text(),
-             QStringLiteral("8"));
+             QStringLiteral("Lines: 8"));
+}
+
+// A larger window gives its extra room to the chart and to the hex dump; the
+// channel rows, the labels and the bottom row keep their sizes, and the
+// widgets never seen stay out of sight.
+void TestMainWindow::extraRoomGoesToChartAndHexDump() {
+    const auto geometryOf = [&](const QString& name) {
+        auto* widget = find<QWidget>(*m_window, name);
+        return QRect(widget->mapTo(m_window->clientArea(), QPoint(0, 0)), widget->size());
+    };
+    const QStringList names{QStringLiteral("tabs"),
+                            QStringLiteral("chartFrame"),
+                            QStringLiteral("chart"),
+                            QStringLiteral("barModeCheck"),
+                            QStringLiteral("hexDumpView"),
+                            QStringLiteral("lineCountLabel"),
+                            QStringLiteral("statusLine"),
+                            QStringLiteral("recordScrollBar"),
+                            QStringLiteral("recordCounter"),
+                            QStringLiteral("snapshotButton"),
+                            QStringLiteral("countsLabel"),
+                            QStringLiteral("recordTimeLabel"),
+                            QStringLiteral("channelValue(15)")};
+    find<QTabWidget>(*m_window, QStringLiteral("tabs"))->setCurrentIndex(2);
+    QMap<QString, QRect> before;
+    for (const QString& name : names) {
+        before.insert(name, geometryOf(name));
+    }
+    constexpr int Wider = 300;
+    constexpr int Taller = 200;
+    m_window->resize(m_window->size() + QSize(Wider, Taller));
+    QTRY_COMPARE(m_window->clientArea()->size(), QSize(610 + Wider, 650 + Taller));
+
+    const auto grew = [&](const QString& name) {
+        return geometryOf(name).size() - before.value(name).size();
+    };
+    const auto moved = [&](const QString& name) {
+        return geometryOf(name).topLeft() - before.value(name).topLeft();
+    };
+    // The chart and the hex dump take the room, between them all of the height.
+    QCOMPARE(grew(QStringLiteral("chart")).width(), Wider);
+    QCOMPARE(grew(QStringLiteral("hexDumpView")).width(), Wider);
+    QVERIFY(grew(QStringLiteral("chart")).height() > 0);
+    QVERIFY(grew(QStringLiteral("hexDumpView")).height() > 0);
+    QCOMPARE(grew(QStringLiteral("chart")).height() + grew(QStringLiteral("hexDumpView")).height(),
+             Taller);
+    QCOMPARE(grew(QStringLiteral("statusLine")), QSize(Wider, 0));
+    // The B box stays in the chart's lower right corner, the bottom row at the
+    // bottom, the counts and the counter at the right.
+    QCOMPARE(moved(QStringLiteral("barModeCheck")), QPoint(Wider, Taller));
+    for (const QString& name :
+         {QStringLiteral("recordScrollBar"), QStringLiteral("recordCounter")}) {
+        QCOMPARE(moved(name), QPoint(Wider, Taller));
+        QCOMPARE(grew(name), QSize(0, 0));
+    }
+    QCOMPARE(moved(QStringLiteral("snapshotButton")), QPoint(0, Taller));
+    QCOMPARE(moved(QStringLiteral("countsLabel")).x(), Wider);
+    QCOMPARE(moved(QStringLiteral("lineCountLabel")).x(), Wider);
+    QCOMPARE(grew(QStringLiteral("channelValue(15)")), QSize(0, 0));
+    QCOMPARE(moved(QStringLiteral("channelValue(15)")), QPoint());
+
+    // Out of sight whatever the size.
+    QVERIFY(find<QWidget>(*m_window, QStringLiteral("channelSelector(31)"))->geometry().left() >=
+            m_window->clientArea()->width());
+    auto* tabs = find<QTabWidget>(*m_window, QStringLiteral("tabs"));
+    QVERIFY(find<QLabel>(*m_window, QStringLiteral("timestampLabel"))
+                ->mapTo(m_window->clientArea(), QPoint(0, 0))
+                .y() >= tabs->geometry().bottom());
+    QCOMPARE(m_window->canvas().image().size(), m_window->clientArea()->size());
+
+    // Back to the form's size, the form's places.
+    m_window->resize(m_window->minimumSize());
+    QTRY_COMPARE(m_window->clientArea()->size(), QSize(610, 650));
+    for (const QString& name : names) {
+        QCOMPARE(geometryOf(name), before.value(name));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace testsupport = vantorel::testsupport;
 
@@ -51,6 +52,7 @@ private slots:
     void hexDumpCopiesSelectedLines();
     void emptyStartHint();
     void chartClickChoosesRecord();
+    void endShowsTheMarkerOfAZoomedChart();
 
 private:
     QString readLog(const std::string& bytes);
@@ -106,19 +108,20 @@ void TestOperatorWindow::shortcutsTriggerCommands() {
     const QString log = readLog(testsupport::packetLog(3, 2, 1));
     testsupport::ScriptedDialog dialog(*m_window);
     dialog.answer(QStringList{log});
-    m_window->setStatusLine(QStringLiteral("before"));
+    m_window->statusLine().showMessage(QStringLiteral("before"));
     activate();
 
     QTest::keySequence(m_window.get(), keys);
 
     QCOMPARE(dialog.shown(), dialogs);
-    QVERIFY2(m_window->statusLine().endsWith(statusEnd), qPrintable(m_window->statusLine()));
+    QVERIFY2(m_window->statusLine().fullText().endsWith(statusEnd),
+             qPrintable(m_window->statusLine().fullText()));
 }
 
 void TestOperatorWindow::ctrlQExits() {
     activate();
     QTest::keySequence(m_window.get(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QVERIFY(m_window->stopRequested());
+    QVERIFY(m_window->readingView().stopRequested());
     QVERIFY(!m_window->isVisible());
 }
 
@@ -296,7 +299,7 @@ void TestOperatorWindow::emptyStartHint() {
         prefix.filePath(QStringLiteral("share/doc/vantorel/examples/vantorel-pass.kss"));
     QVERIFY(testsupport::writeFile(sample, "x"));
     const QString hint =
-        vantorel::ui::MainWindow::emptyStartHint(prefix.filePath(QStringLiteral("bin")));
+        vantorel::ui::ReadingView::emptyStartHint(prefix.filePath(QStringLiteral("bin")));
     QVERIFY2(hint.contains(sample), qPrintable(hint));
 }
 
@@ -306,10 +309,28 @@ void TestOperatorWindow::chartClickChoosesRecord() {
     const QPoint at(static_cast<int>(chart->xAxis->coordToPixel(23)),
                     chart->axisRect()->rect().center().y());
     QTest::mouseClick(chart, Qt::LeftButton, {}, at);
-    QCOMPARE(find<QScrollBar>(*m_window, QStringLiteral("recordScrollBar"))->value(), 23);
+    QTRY_COMPARE(find<QScrollBar>(*m_window, QStringLiteral("recordScrollBar"))->value(), 23);
     QCOMPARE(find<QLabel>(*m_window, QStringLiteral("recordCounter"))->text(),
              QStringLiteral("23/40"));
     QCOMPARE(m_window->historyChart().markedRow(), 23);
+}
+
+// Zoomed into the first records, End takes the chart along to the last one,
+// which its marker shows.
+void TestOperatorWindow::endShowsTheMarkerOfAZoomedChart() {
+    readLog(testsupport::packetLog(300, 0, 0));
+    auto* chart = find<QCustomPlot>(*m_window, QStringLiteral("chart"));
+    const QPointF at(chart->xAxis->coordToPixel(20), chart->axisRect()->rect().center().y());
+    QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120 * 10), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart, &wheel);
+    vantorel::ui::HistoryChart& history = m_window->historyChart();
+    QVERIFY(history.visibleUpper() < 200);
+    auto* scroll = find<QScrollBar>(*m_window, QStringLiteral("recordScrollBar"));
+    QTest::keyClick(scroll, Qt::Key_End);
+    QCOMPARE(scroll->value(), 300);
+    QCOMPARE(history.markedRow(), 300);
+    QVERIFY(history.visibleLower() < 300 && history.visibleUpper() > 300);
 }
 
 QTEST_MAIN(TestOperatorWindow)

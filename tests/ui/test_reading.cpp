@@ -100,7 +100,7 @@ void TestReading::readWithHandler(const std::function<void(int)>& handler) {
     QTimer timer;
     timer.setInterval(0);
     connect(&timer, &QTimer::timeout, this, [&] {
-        const int lines = m_window->hexDump().lineCount();
+        const int lines = m_window->readingView().hexDump().lineCount();
         if (m_window->isReading() && lines > 0 && lines % (2 * PacketPairs) != 0) {
             handler(++pass);
         }
@@ -108,7 +108,7 @@ void TestReading::readWithHandler(const std::function<void(int)>& handler) {
     timer.start();
     m_window->openFiles(m_paths);
     timer.stop();
-    QVERIFY2(pass >= (m_window->stopRequested() ? 1 : 2),
+    QVERIFY2(pass >= (m_window->readingView().stopRequested() ? 1 : 2),
              "the reading made too few event passes to test anything");
 }
 
@@ -124,9 +124,10 @@ void TestReading::handlersBetweenFramesSeeConsistentState() {
     QStringList faults;
 
     readWithHandler([&](int pass) {
-        const vantorel::core::TelemetryStore& store = m_window->store();
-        const int lines = m_window->hexDump().lineCount();
-        if (lineCountLabel->text() != QString::number(lines) || list->rowCount() != lines) {
+        const vantorel::core::TelemetryStore& store = m_window->session().store();
+        const int lines = m_window->readingView().hexDump().lineCount();
+        if (lineCountLabel->text() != u"Lines: " + QString::number(lines) ||
+            list->rowCount() != lines) {
             faults << QStringLiteral("hex dump %1, lineCountLabel %2, list %3")
                           .arg(lines)
                           .arg(lineCountLabel->text())
@@ -161,8 +162,8 @@ void TestReading::handlersBetweenFramesSeeConsistentState() {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QCOMPARE(dialog.shown(), 0);
     QVERIFY(open->isEnabled());
-    QCOMPARE(m_window->hexDump().lineCount(), Files * 2 * PacketPairs);
-    QCOMPARE(m_window->currentFile(), m_paths.back());
+    QCOMPARE(m_window->readingView().hexDump().lineCount(), Files * 2 * PacketPairs);
+    QCOMPARE(m_window->session().currentFile(), m_paths.back());
     QCOMPARE(recordCounter->text(), QStringLiteral("1/10000"));
 }
 
@@ -173,7 +174,7 @@ void TestReading::hexDumpShowsLinesAtEveryPass() {
     readWithHandler([&](int pass) {
         // The view has laid out every line read so far: its scroll range, one
         // step a line, reaches the last of them, and the first is drawn at the top.
-        const int lines = m_window->hexDump().lineCount();
+        const int lines = m_window->readingView().hexDump().lineCount();
         const int rowsInView = view->viewport()->height() / std::max(1, view->sizeHintForRow(0));
         const int reach = view->verticalScrollBar()->maximum() + rowsInView + 1;
         if (view->verticalScrollMode() != QAbstractItemView::ScrollPerItem ||
@@ -188,11 +189,11 @@ void TestReading::hexDumpShowsLinesAtEveryPass() {
 }
 
 void TestReading::verifyStoppedEarly() {
-    QVERIFY(m_window->stopRequested());
+    QVERIFY(m_window->readingView().stopRequested());
     QVERIFY(!m_window->isVisible());
     QVERIFY(!m_window->isReading());
-    QVERIFY(m_window->hexDump().lineCount() < 2 * PacketPairs);
-    QCOMPARE(m_window->currentFile(), m_paths.front());
+    QVERIFY(m_window->readingView().hexDump().lineCount() < 2 * PacketPairs);
+    QCOMPARE(m_window->session().currentFile(), m_paths.front());
     QCOMPARE(m_window->fileSelection().selectedPaths().paths(), m_paths);
 }
 
@@ -201,12 +202,12 @@ void TestReading::closingTheWindowStopsTheReading() {
     readWithHandler([&](int) {
         if (linesAtClose < 0) {
             m_window->close();
-            linesAtClose = m_window->hexDump().lineCount();
+            linesAtClose = m_window->readingView().hexDump().lineCount();
         }
     });
     verifyStoppedEarly();
     // The frame under way when the window closed is the last one.
-    QVERIFY(m_window->hexDump().lineCount() <= linesAtClose + 1);
+    QVERIFY(m_window->readingView().hexDump().lineCount() <= linesAtClose + 1);
 }
 
 void TestReading::exitStopsTheReading() {
@@ -214,11 +215,11 @@ void TestReading::exitStopsTheReading() {
     readWithHandler([&](int) {
         if (linesAtExit < 0) {
             find<QAction>(*m_window, QStringLiteral("exitAction"))->trigger();
-            linesAtExit = m_window->hexDump().lineCount();
+            linesAtExit = m_window->readingView().hexDump().lineCount();
         }
     });
     verifyStoppedEarly();
-    QVERIFY(m_window->hexDump().lineCount() <= linesAtExit + 1);
+    QVERIFY(m_window->readingView().hexDump().lineCount() <= linesAtExit + 1);
 }
 
 QTEST_MAIN(TestReading)

@@ -4,8 +4,10 @@
 // defaults, and the dialog offers Start only for a completely named TNC.
 #include "ui/receive_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +34,9 @@ private slots:
     void dialogShowsAndReturnsSettings();
     void startOnlyWhenNamed_data();
     void startOnlyWhenNamed();
+    void everyMnemonicIsItsOwn();
+    void mnemonicsReachTheirFields_data();
+    void mnemonicsReachTheirFields();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -173,6 +178,70 @@ void TestReceiveDialog::startOnlyWhenNamed() {
     dialog.findChild<QLineEdit*>(QStringLiteral("folderEdit"))->setText(folder);
     const auto* buttons = dialog.findChild<QDialogButtonBox*>();
     QCOMPARE(buttons->button(QDialogButtonBox::Ok)->isEnabled(), offered);
+}
+
+// Every label that shows an underlined letter has a field to take it to, so
+// no "&" is shown as it is; and no two mnemonics share a letter.
+void TestReceiveDialog::everyMnemonicIsItsOwn() {
+    ReceiveDialog dialog(ReceiveSettings{});
+    QMap<QString, QString> owners;
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+            if (text.contains(u'&')) {
+                QVERIFY2(label->buddy() != nullptr, qPrintable(text));
+            }
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text();
+        }
+        const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+        if (mnemonic.isEmpty()) {
+            continue;
+        }
+        const QString key = mnemonic.toString();
+        QVERIFY2(!owners.contains(key), qPrintable(key + u": " + owners.value(key) + u", " + text));
+        owners.insert(key, text);
+    }
+    QCOMPARE(owners.value(QStringLiteral("Alt+B")), QStringLiteral("&Baud rate:"));
+}
+
+void TestReceiveDialog::mnemonicsReachTheirFields_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Alt+H, host") << Kind::Tcp << int(Qt::Key_H) << QStringLiteral("hostEdit");
+    QTest::newRow("Alt+P, port") << Kind::Tcp << int(Qt::Key_P) << QStringLiteral("portEdit");
+    QTest::newRow("Alt+D, device")
+        << Kind::Serial << int(Qt::Key_D) << QStringLiteral("deviceEdit");
+    QTest::newRow("Alt+B, baud rate")
+        << Kind::Serial << int(Qt::Key_B) << QStringLiteral("baudRateEdit");
+    QTest::newRow("Alt+R, recordings folder")
+        << Kind::Tcp << int(Qt::Key_R) << QStringLiteral("folderEdit");
+    QTest::newRow("Alt+S, serial TNC")
+        << Kind::Tcp << int(Qt::Key_S) << QStringLiteral("serialChoice");
+}
+
+void TestReceiveDialog::mnemonicsReachTheirFields() {
+    QFETCH(Kind, kind);
+    QFETCH(int, key);
+    QFETCH(QString, field);
+    ReceiveSettings settings;
+    settings.kind = kind;
+    settings.device = QStringLiteral("/dev/ttyUSB0");
+    ReceiveDialog dialog(settings);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(&dialog, static_cast<Qt::Key>(key), Qt::AltModifier);
+    QVERIFY(QApplication::focusWidget() != nullptr);
+    QWidget* focused = QApplication::focusWidget();
+    // A spin box or editable combo box hands its focus to its line edit.
+    while (focused != nullptr && focused->objectName().isEmpty()) {
+        focused = focused->parentWidget();
+    }
+    QVERIFY(focused != nullptr);
+    QCOMPARE(focused->objectName(), field);
 }
 
 QTEST_MAIN(TestReceiveDialog)

@@ -3,22 +3,29 @@
 // interface: frames appear as they arrive, the record display follows the
 // newest record only when the user is at the last one, and however the
 // reception ends its recording reads back to the hex dump that was shown.
+#include "tests/support/free_port.h"
 #include "tests/support/window_fixture.h"
 #include "ui/message_box.h"
 #include "ui/receive_command.h"
 #include "ui/receive_dialog.h"
 #include "ui/status_line.h"
+#include "ui/value_text.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 namespace testsupport = vantorel::testsupport;
@@ -33,7 +40,7 @@ constexpr int WaitMs = 10000;
 
 QStringList shownLines(const MainWindow& window) {
     QStringList lines;
-    const auto& dump = window.hexDump();
+    const auto& dump = window.readingView().hexDump();
     for (int row = 0; row < dump.rowCount(); ++row) {
         lines.append(dump.data(dump.index(row)).toString());
     }
@@ -56,6 +63,12 @@ private slots:
     void burstArrivesWhole();
     void dialogStartsFromTheLastAnswers();
     void recordingThatCannotBeCreated();
+    void eachGroupShowsItsNewestRecord();
+    void groupTimesShowTheirAge();
+    void hexDumpFollowsFromTheEnd();
+    void commandResultStaysReadable();
+    void frameCountAgreesWithTheRecords();
+    void nothingReceivedLeavesNoRecording();
 
 private:
     // Starts the reception through the menu item with the scripted dialog's
@@ -116,8 +129,8 @@ void TestReception::startThroughMenu() {
     QVERIFY(m_window->isReceiving());
     QVERIFY(QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, WaitMs));
     m_client = m_server.nextPendingConnection();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().contains(QStringLiteral("connected since ")),
-                             WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_window->statusLine().fullText().contains(QStringLiteral("connected since ")), WaitMs);
 }
 
 // Each frame shows in the hex dump, the counts and the timestamp as it comes,
@@ -126,11 +139,12 @@ void TestReception::framesAppearAsTheyArrive() {
     startThroughMenu();
     QCOMPARE(receiveAction()->text(), QStringLiteral("Stop &receiving"));
     QVERIFY(!openAction()->isEnabled());
-    const QString recording = m_window->currentFile();
+    const QString recording = m_window->session().currentFile();
     QVERIFY(recording.startsWith(m_answer.recordingFolder + QStringLiteral("/vantorel-")));
     QVERIFY(recording.endsWith(QStringLiteral(".kss")));
-    QVERIFY(m_window->statusLine().startsWith(recording + QStringLiteral(": connected since ")));
-    QVERIFY(m_window->statusLineWidget().toolTip().startsWith(
+    QVERIFY(m_window->statusLine().fullText().startsWith(recording +
+                                                         QStringLiteral(": connected since ")));
+    QVERIFY(m_window->statusLine().toolTip().startsWith(
         recording + QStringLiteral(": connected to 127.0.0.1:")));
 
     const QByteArray first = QByteArray::fromStdString(testsupport::packetLog(1, 0, 0));
@@ -138,22 +152,22 @@ void TestReception::framesAppearAsTheyArrive() {
     // The timestamp frame is whole, the EPS frame not yet.
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("timestampLabel")).left(23),
                               QString::fromStdString(testsupport::timestampOf(0)), WaitMs);
-    QCOMPARE(m_window->store().count(vantorel::core::ChannelGroup::Eps), 0);
+    QCOMPARE(m_window->session().store().count(vantorel::core::ChannelGroup::Eps), 0);
     send(first.right(5));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->store().count(vantorel::core::ChannelGroup::Eps), 1,
-                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->session().store().count(vantorel::core::ChannelGroup::Eps),
+                              1, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("1/1"),
                               WaitMs);
     QCOMPARE(label(QStringLiteral("countsLabel")),
-             QString::fromStdString(m_window->store().countsText()));
-    QCOMPARE(m_window->hexDump().rowCount(), m_window->hexDump().lineCount());
+             QString::fromStdString(m_window->session().store().countsText()));
+    QCOMPARE(m_window->readingView().hexDump().rowCount(),
+             m_window->readingView().hexDump().lineCount());
     QCOMPARE(label(QStringLiteral("lineCountLabel")),
-             QString::number(m_window->hexDump().lineCount()));
-    QVERIFY(m_window->hexDump().lineCount() > 0);
+             u"Lines: " + QString::number(m_window->readingView().hexDump().lineCount()));
+    QVERIFY(m_window->readingView().hexDump().lineCount() > 0);
     // The frame count shows in the narrow line itself, not only in its tooltip.
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        m_window->statusLineWidget().text().endsWith(QStringLiteral(", 1 frame")),
-        qPrintable(m_window->statusLineWidget().text()), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_window->statusLine().text().endsWith(QStringLiteral(", 1 frame")),
+                              qPrintable(m_window->statusLine().text()), WaitMs);
 }
 
 void TestReception::recordingReadsBackAsShown_data() {
@@ -174,20 +188,20 @@ void TestReception::recordingReadsBackAsShown() {
     const QByteArray log = QByteArray::fromStdString(testsupport::packetLog(4, 3, 2));
     send(cutOff ? log.left(log.size() - 7) : log);
     const int expectedStatus = cutOff ? 1 : 2;
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->store().count(vantorel::core::ChannelGroup::Status),
-                              expectedStatus, WaitMs);
-    const QString recording = m_window->currentFile();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_window->session().store().count(vantorel::core::ChannelGroup::Status), expectedStatus,
+        WaitMs);
+    const QString recording = m_window->session().currentFile();
 
     if (ending == u"lost") {
         m_client->disconnectFromHost();
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().contains(QStringLiteral(": lost at ")),
-                                 WaitMs);
-        QCOMPARE(m_window->statusLineWidget().outcome(),
-                 vantorel::ui::StatusLine::Outcome::Failure);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_window->statusLine().fullText().contains(QStringLiteral(": lost at ")), WaitMs);
+        QCOMPARE(m_window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
         // What happens next is what the narrow line must not cut off.
-        QVERIFY2(m_window->statusLineWidget().text().contains(QStringLiteral("retrying in ")),
-                 qPrintable(m_window->statusLineWidget().text()));
-        QVERIFY(m_window->statusLineWidget().toolTip().contains(QStringLiteral("lost 127.0.0.1:")));
+        QVERIFY2(m_window->statusLine().text().contains(QStringLiteral("retrying in ")),
+                 qPrintable(m_window->statusLine().text()));
+        QVERIFY(m_window->statusLine().toolTip().contains(QStringLiteral("lost 127.0.0.1:")));
         m_window->stopReceiving();
     } else if (ending == u"close") {
         m_window->close();
@@ -198,16 +212,17 @@ void TestReception::recordingReadsBackAsShown() {
     QCOMPARE(receiveAction()->text(), QStringLiteral("&Receive from TNC…"));
     QVERIFY(openAction()->isEnabled());
     if (ending != u"close") {
-        QCOMPARE(m_window->statusLine(), recording + QStringLiteral(" has been recorded"));
+        QCOMPARE(m_window->statusLine().fullText(),
+                 recording + QStringLiteral(" has been recorded"));
     }
     const QStringList shown = shownLines(*m_window);
-    const std::string counts = m_window->store().countsText();
+    const std::string counts = m_window->session().store().countsText();
     m_window.reset();
 
     auto readBack = testsupport::newWindow(m_dir->path());
     readBack->openFiles({recording});
     QCOMPARE(shownLines(*readBack), shown);
-    QCOMPARE(readBack->store().countsText(), counts);
+    QCOMPARE(readBack->session().store().countsText(), counts);
 }
 
 void TestReception::followsNewestOnlyFromTheLast_data() {
@@ -223,20 +238,21 @@ void TestReception::followsNewestOnlyFromTheLast() {
     QFETCH(int, expected);
     startThroughMenu();
     // Channel 6 is selected at the start: an EPS channel.
-    QCOMPARE(m_window->selectedChannel(), 6);
+    QCOMPARE(m_window->session().selectedChannel(), 6);
     send(QByteArray::fromStdString(testsupport::packetLog(3, 0, 0)));
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("3/3"),
                               WaitMs);
     scroll()->setValue(position);
     send(QByteArray::fromStdString(testsupport::packetLog(2, 0, 0, 3)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->store().count(vantorel::core::ChannelGroup::Eps), 5,
-                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->session().store().count(vantorel::core::ChannelGroup::Eps),
+                              5, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")),
                               QString::number(expected) + QStringLiteral("/5"), WaitMs);
     QCOMPARE(scroll()->value(), expected);
     QCOMPARE(scroll()->maximum(), 5);
     QCOMPARE(label(QStringLiteral("recordTimeLabel")),
-             QString::fromLatin1(m_window->store()
+             QString::fromLatin1(m_window->session()
+                                     .store()
                                      .record(vantorel::core::ChannelGroup::Eps, expected)
                                      .timestamp.view()));
     // The chart takes the new records in, a moment later.
@@ -253,13 +269,13 @@ void TestReception::burstArrivesWhole() {
     send(QByteArray::fromStdString(testsupport::packetLog(Packets, 0, 0)));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->receiveCommand().reception().state().frames, Packets,
                               WaitMs);
-    QCOMPARE(m_window->hexDump().lineCount(), Packets);
+    QCOMPARE(m_window->readingView().hexDump().lineCount(), Packets);
     QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("10000/10000"),
                               WaitMs);
     // The newest record is EPS packet 12000, stamped with the log's last time.
     QCOMPARE(label(QStringLiteral("recordTimeLabel")).left(23),
              QString::fromStdString(testsupport::timestampOf(Packets - 1)));
-    QVERIFY(m_window->statusLine().contains(
+    QVERIFY(m_window->statusLine().fullText().contains(
         QStringLiteral("EPS: more than 10000 records; the oldest are no longer shown")));
 }
 
@@ -298,11 +314,222 @@ void TestReception::recordingThatCannotBeCreated() {
     QVERIFY(!m_window->isReceiving());
     QCOMPARE(boxes.calls().size(), 1);
     QVERIFY(boxes.calls().front().text.contains(QStringLiteral("could not be created")));
-    QVERIFY(m_window->statusLine().startsWith(notAFolder + QStringLiteral("/vantorel-")));
-    QCOMPARE(m_window->statusLineWidget().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
+    QVERIFY(
+        m_window->statusLine().fullText().startsWith(notAFolder + QStringLiteral("/vantorel-")));
+    QCOMPARE(m_window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
     QCOMPARE(receiveAction()->text(), QStringLiteral("&Receive from TNC…"));
     QVERIFY(openAction()->isEnabled());
     QVERIFY(!QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, 200));
+}
+
+// Following live data, each group shows its own newest record with its own
+// time; a group without a record in this session shows "—", never an earlier
+// reading's value. Stepping back shows record n of each table again, and End
+// returns to following.
+void TestReception::eachGroupShowsItsNewestRecord() {
+    using vantorel::core::ChannelCatalogue;
+    using vantorel::core::ChannelGroup;
+    // A file read before fills the slots that the session will not reach.
+    const QString earlier = m_dir->filePath(QStringLiteral("earlier.kss"));
+    QVERIFY(testsupport::writeFile(earlier, testsupport::packetLog(6, 6, 6, 100)));
+    m_window->openFiles({earlier});
+    startThroughMenu();
+    const vantorel::core::TelemetryStore& store = m_window->session().store();
+    const auto box = [&](int channel) {
+        return find<QLineEdit>(*m_window, u"channelValue(" + QString::number(channel) + u')');
+    };
+    const auto shows = [&](int channel, int record) {
+        const ChannelGroup group = ChannelCatalogue::groupOf(channel);
+        return vantorel::ui::valueText(
+            channel, store.record(group, record).values[static_cast<std::size_t>(channel)], '.');
+    };
+    const QString dash = QStringLiteral("\u2014");
+    // Nothing yet in this session.
+    for (const int channel : {0, 22, 30}) {
+        QCOMPARE(box(channel)->text(), dash);
+    }
+    QCOMPARE(label(QStringLiteral("stateTimeLabel")), dash);
+
+    send(QByteArray::fromStdString(testsupport::packetLog(5, 2, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(store.count(ChannelGroup::Radio), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("5/5"),
+                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(box(22)->text(), shows(22, 2), WaitMs);
+    QCOMPARE(box(0)->text(), shows(0, 5));
+    QCOMPARE(box(6)->text(), shows(6, 5));
+    QCOMPARE(box(30)->text(), dash);
+    QCOMPARE(box(31)->text(), dash);
+    // The times of the records shown: EPS record 5 and Radio record 2 of the
+    // log, stamped 12:00:04 and 12:00:06 of a day long past.
+    QVERIFY2(label(QStringLiteral("epsTimeLabel")).startsWith(QStringLiteral("12:00:04 UTC, ")),
+             qPrintable(label(QStringLiteral("epsTimeLabel"))));
+    QVERIFY(label(QStringLiteral("epsTimeLabel")).endsWith(QStringLiteral(" d ago")));
+    QVERIFY(label(QStringLiteral("radioTimeLabel")).startsWith(QStringLiteral("12:00:06 UTC, ")));
+    QCOMPARE(label(QStringLiteral("stateTimeLabel")), dash);
+    QCOMPARE(label(QStringLiteral("recordTimeLabel")),
+             QString::fromStdString(testsupport::timestampOf(4)));
+
+    // Stepping back: record 1 of every table.
+    scroll()->setValue(1);
+    QCOMPARE(box(0)->text(), shows(0, 1));
+    QCOMPARE(box(22)->text(), shows(22, 1));
+    QCOMPARE(box(30)->text(), dash);
+    QVERIFY(label(QStringLiteral("radioTimeLabel")).startsWith(QStringLiteral("12:00:05 UTC, ")));
+    // Record 3 of the Radio table is the earlier file's: grey, and said so.
+    scroll()->setValue(3);
+    QCOMPARE(box(22)->text(), shows(22, 3));
+    QCOMPARE(box(22)->toolTip(), QStringLiteral("no Radio record 3 in this reading"));
+    QCOMPARE(label(QStringLiteral("radioTimeLabel")), dash);
+
+    // End: following again, each group at its newest.
+    scroll()->setFocus();
+    QTest::keyClick(scroll(), Qt::Key_End);
+    QCOMPARE(scroll()->value(), 5);
+    QCOMPARE(box(22)->text(), shows(22, 2));
+    QVERIFY(box(22)->toolTip().isEmpty());
+    // A new Radio record is shown at once while following.
+    send(QByteArray::fromStdString(testsupport::packetLog(0, 1, 0, 50)));
+    QTRY_COMPARE_WITH_TIMEOUT(store.count(ChannelGroup::Radio), 3, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(box(22)->text(), shows(22, 3), WaitMs);
+    QVERIFY(label(QStringLiteral("radioTimeLabel")).startsWith(QStringLiteral("12:00:50 UTC, ")));
+}
+
+// Frames without timestamps of the TNC carry the station's time: their age
+// counts up while nothing new comes.
+void TestReception::groupTimesShowTheirAge() {
+    startThroughMenu();
+    vantorel::tools::KissLogBuilder log;
+    log.status(7);
+    send(QByteArray::fromStdString(log.bytes()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        label(QStringLiteral("stateTimeLabel")).endsWith(QStringLiteral(" s ago")), WaitMs);
+    const QString first = label(QStringLiteral("stateTimeLabel"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d UTC, [01] s ago$"))
+                 .match(first)
+                 .hasMatch(),
+             qPrintable(first));
+    QTRY_VERIFY_WITH_TIMEOUT(label(QStringLiteral("stateTimeLabel")) != first, 3000);
+    QCOMPARE(label(QStringLiteral("stateTimeLabel")).left(13), first.left(13));
+}
+
+// The hex dump follows the newest line while the user is at its end, and
+// stays where the user scrolled to otherwise; its count has a label.
+void TestReception::hexDumpFollowsFromTheEnd() {
+    find<QTabWidget>(*m_window, QStringLiteral("tabs"))->setCurrentIndex(2);
+    auto* view = find<QListView>(*m_window, QStringLiteral("hexDumpView"));
+    startThroughMenu();
+    send(QByteArray::fromStdString(testsupport::packetLog(60, 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("lineCountLabel")), QStringLiteral("Lines: 60"),
+                              WaitMs);
+    QScrollBar* bar = view->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() == bar->maximum(), WaitMs);
+
+    bar->setValue(3);
+    send(QByteArray::fromStdString(testsupport::packetLog(20, 0, 0, 60)));
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("lineCountLabel")), QStringLiteral("Lines: 80"),
+                              WaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), 3);
+
+    bar->setValue(bar->maximum());
+    send(QByteArray::fromStdString(testsupport::packetLog(20, 0, 0, 80)));
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("lineCountLabel")), QStringLiteral("Lines: 100"),
+                              WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() == bar->maximum(), WaitMs);
+    QVERIFY(view->indexAt(QPoint(2, view->viewport()->height() - 4)).row() >= 95);
+}
+
+// "Write CSV File" in the middle of a pass: its result stays in the status
+// line while frames arrive, until the connection state takes over again.
+void TestReception::commandResultStaysReadable() {
+    startThroughMenu();
+    m_window->statusLine().setHoldTime(std::chrono::milliseconds(1500));
+    send(QByteArray::fromStdString(testsupport::packetLog(2, 0, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_window->statusLine().fullText().endsWith(QStringLiteral(", 2 frames")), WaitMs);
+    find<QAction>(*m_window, QStringLiteral("writeCsvAction"))->trigger();
+    const QString written = m_window->statusLine().fullText();
+    QVERIFY2(written.endsWith(QStringLiteral(".csv has been written")), qPrintable(written));
+    send(QByteArray::fromStdString(testsupport::packetLog(2, 0, 0, 2)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->session().store().count(vantorel::core::ChannelGroup::Eps),
+                              4, WaitMs);
+    // Longer than the once-a-second update of the connection state.
+    QTest::qWait(1200);
+    QCOMPARE(m_window->statusLine().fullText(), written);
+    QCOMPARE(m_window->statusLine().toolTip(), written);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_window->statusLine().fullText().endsWith(QStringLiteral(", 4 frames")), WaitMs);
+    QVERIFY(m_window->statusLine().toolTip().endsWith(QStringLiteral(" with 4 frames")));
+}
+
+// Whenever the counts change, the status line's frame count says the same:
+// every frame of the pass is a record, over a lost connection too.
+void TestReception::frameCountAgreesWithTheRecords() {
+    startThroughMenu();
+    m_window->receiveCommand().reception().setSecondLength(std::chrono::milliseconds(50));
+    auto* counts = find<QLabel>(*m_window, QStringLiteral("countsLabel"));
+    QStringList disagreements;
+    int checks = 0;
+    const auto check = [&] {
+        const QString line = m_window->statusLine().fullText();
+        const QRegularExpressionMatch frames =
+            QRegularExpression(QStringLiteral(", (\\d+) frames?$")).match(line);
+        if (!frames.hasMatch()) {
+            return;
+        }
+        int records = 0;
+        for (const QString& part : counts->text().split(QStringLiteral(" | "))) {
+            records += part.section(u' ', 1).toInt();
+        }
+        ++checks;
+        if (frames.captured(1).toInt() != records) {
+            disagreements << line + u" / " + counts->text();
+        }
+    };
+    // Checks only while the test runs, not when the window ends.
+    const QObject scope;
+    connect(&m_window->receiveCommand().reception(), &vantorel::live::Reception::framesProcessed,
+            &scope, check);
+    int stamp = 0;
+    for (int piece = 0; piece < 6; ++piece) {
+        send(QByteArray::fromStdString(testsupport::packetLog(3, 2, 1, stamp)));
+        stamp += 6;
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(counts->text(), QStringLiteral("EPS: 18 | Radio: 12 | Status: 6"),
+                              WaitMs);
+    // A new connection goes on counting the session's frames.
+    m_client->disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.hasPendingConnections(), WaitMs);
+    m_client = m_server.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_window->statusLine().fullText().contains(QStringLiteral("connected since")), WaitMs);
+    send(QByteArray::fromStdString(testsupport::packetLog(1, 0, 0, stamp)));
+    QTRY_COMPARE_WITH_TIMEOUT(counts->text(), QStringLiteral("EPS: 19 | Radio: 12 | Status: 6"),
+                              WaitMs);
+    QVERIFY(checks >= 2);
+    QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(u'\n')));
+    QVERIFY(m_window->statusLine().fullText().endsWith(QStringLiteral(", 37 frames")));
+}
+
+// A reception that never reached its TNC leaves no empty recording and does
+// not claim to have recorded anything.
+void TestReception::nothingReceivedLeavesNoRecording() {
+    m_answer.port = testsupport::freePort();
+    QVERIFY(m_answer.port != 0);
+    receiveAction()->trigger();
+    QVERIFY(m_window->isReceiving());
+    const QString recording = m_window->session().currentFile();
+    QVERIFY(QFile::exists(recording));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->statusLine().fullText().contains(QStringLiteral("retrying")),
+                             WaitMs);
+    receiveAction()->trigger();
+    QVERIFY(!m_window->isReceiving());
+    QVERIFY(!QFile::exists(recording));
+    const QString line = m_window->statusLine().fullText();
+    QVERIFY2(!line.contains(QStringLiteral("has been recorded")), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("nothing received")), qPrintable(line));
+    QVERIFY(QDir(m_answer.recordingFolder).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestReception)

@@ -29,7 +29,9 @@ private slots:
     void fileEndSelectsChannel6();
     void scrollShowsSlotOfEveryTable();
     void selectionInAnotherFrameIsExclusive();
-    void selectionReturnsToPosition1();
+    void selectionKeepsTheRecordItsGroupHas_data();
+    void selectionKeepsTheRecordItsGroupHas();
+    void slotsBeyondTheReadingAreGrey();
     void groupWithoutRecords();
     void beforeAnyReading();
     void localeDecimalComma();
@@ -83,14 +85,14 @@ void TestRecordDisplay::verifyOnlyChosen(int k) const {
         QCOMPARE(option(i)->isChecked(), i == k);
         QCOMPARE(box(i)->palette().color(QPalette::Base), i == k ? paleYellow : white);
     }
-    QCOMPARE(m_window->selectedChannel(), k);
+    QCOMPARE(m_window->session().selectedChannel(), k);
 }
 
 void TestRecordDisplay::verifyBoxesShowSlot(int slot, char separator) const {
     for (int i = 0; i < vantorel::core::ChannelCount; ++i) {
         const ChannelGroup group = ChannelCatalogue::groupOf(i);
         const double value =
-            m_window->store().record(group, slot).values[static_cast<std::size_t>(i)];
+            m_window->session().store().record(group, slot).values[static_cast<std::size_t>(i)];
         const std::string text = group == ChannelGroup::Radio
                                      ? vantorel::core::twoDecimalText(value, separator)
                                      : vantorel::core::plainDecimalText(value, separator);
@@ -141,15 +143,62 @@ void TestRecordDisplay::selectionInAnotherFrameIsExclusive() {
     QCOMPARE(label(u"recordTimeLabel"), QString::fromStdString(testsupport::timestampOf(0)));
 }
 
-void TestRecordDisplay::selectionReturnsToPosition1() {
+void TestRecordDisplay::selectionKeepsTheRecordItsGroupHas_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("EPS record 4, another EPS channel") << 4 << 0 << 4;
+    QTest::newRow("EPS record 3, Radio has 3") << 3 << 22 << 3;
+    QTest::newRow("EPS record 5, Radio has 3: record 1") << 5 << 22 << 1;
+    QTest::newRow("EPS record 2, no Status record: record 1") << 2 << 30 << 1;
+}
+
+// Picking another channel keeps the record the user was on when the new
+// channel's group has it, and starts at record 1 when it has not.
+void TestRecordDisplay::selectionKeepsTheRecordItsGroupHas() {
+    QFETCH(int, position);
+    QFETCH(int, channel);
+    QFETCH(int, expected);
     readFixture(*m_window);
-    scroll()->setValue(4);
-    option(0)->click();
-    QCOMPARE(scroll()->value(), 1);
-    QCOMPARE(label(u"recordCounter"), QStringLiteral("1/5"));
-    QCOMPARE(label(u"recordTimeLabel"), QString::fromStdString(testsupport::timestampOf(0)));
-    verifyBoxesShowSlot(1);
-    verifyOnlyChosen(0);
+    scroll()->setValue(position);
+    option(channel)->click();
+    QCOMPARE(scroll()->value(), expected);
+    const ChannelGroup group = ChannelCatalogue::groupOf(channel);
+    QCOMPARE(label(u"recordCounter"),
+             QString::number(expected) + u'/' +
+                 QString::number(m_window->session().store().count(group)));
+    QCOMPARE(
+        label(u"recordTimeLabel"),
+        QString::fromLatin1(m_window->session().store().record(group, expected).timestamp.view()));
+    verifyBoxesShowSlot(expected);
+    verifyOnlyChosen(channel);
+    QCOMPARE(m_window->historyChart().markedRow(),
+             m_window->session().store().count(group) >= expected ? expected : 0);
+}
+
+// A box whose slot lies beyond its group's count of this reading keeps the
+// slot's text, but grey and with a tooltip that says there is no such record.
+void TestRecordDisplay::slotsBeyondTheReadingAreGrey() {
+    readFixture(*m_window);
+    const QColor normal = box(0)->palette().color(QPalette::Text);
+    scroll()->setValue(5);
+    verifyBoxesShowSlot(5);
+    for (int i = 0; i < vantorel::core::ChannelCount; ++i) {
+        const ChannelGroup group = ChannelCatalogue::groupOf(i);
+        const bool beyond = group != ChannelGroup::Eps;
+        const QString name = QString::fromLatin1(ChannelCatalogue::groupName(group));
+        QCOMPARE(box(i)->toolTip(),
+                 beyond ? u"no " + name + u" record 5 in this reading" : QString());
+        QCOMPARE(box(i)->palette().color(QPalette::Text) != normal, beyond);
+    }
+    QCOMPARE(box(22)->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80));
+
+    scroll()->setValue(3);
+    for (const int i : {0, 22}) {
+        QVERIFY(box(i)->toolTip().isEmpty());
+        QCOMPARE(box(i)->palette().color(QPalette::Text), normal);
+    }
+    QCOMPARE(box(30)->toolTip(), QStringLiteral("no Status record 3 in this reading"));
 }
 
 void TestRecordDisplay::groupWithoutRecords() {
@@ -163,7 +212,7 @@ void TestRecordDisplay::groupWithoutRecords() {
     QCOMPARE(label(u"recordTimeLabel"), QString());
     verifyOnlyChosen(30);
 
-    m_window->selectChannel(31);
+    m_window->recordDisplay().selectChannel(31);
     QCOMPARE(label(u"recordCounter"), QStringLiteral("1/0"));
     QCOMPARE(box(31)->text(), QStringLiteral("0"));
     QCOMPARE(m_window->historyChart().rowCount(), 0);
@@ -176,13 +225,13 @@ void TestRecordDisplay::beforeAnyReading() {
     QVERIFY(label(u"recordTimeLabel").isEmpty());
     QVERIFY(box(0)->text().isEmpty());
 
-    m_window->selectChannel(3);
+    m_window->recordDisplay().selectChannel(3);
     QCOMPARE(label(u"recordCounter"), QStringLiteral("1/"));
     QCOMPARE(scroll()->maximum(), 1);
     QCOMPARE(box(3)->text(), QStringLiteral("0"));
-    m_window->selectChannel(25);
+    m_window->recordDisplay().selectChannel(25);
     QCOMPARE(label(u"recordCounter"), QStringLiteral("1/"));
-    m_window->selectChannel(30);
+    m_window->recordDisplay().selectChannel(30);
     QCOMPARE(label(u"recordCounter"), QStringLiteral("1/0"));
 }
 
@@ -190,7 +239,7 @@ void TestRecordDisplay::localeDecimalComma() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     auto window = testsupport::newWindow(m_dir->path());
     QLocale::setDefault(QLocale::c());
-    QCOMPARE(window->decimalSeparator(), ',');
+    QCOMPARE(window->session().decimalSeparator(), ',');
     m_window = std::move(window);
     readFixture(*m_window);
     verifyBoxesShowSlot(1, ',');

@@ -2,10 +2,14 @@
 // The status line: whatever the length of the path, the verdict after it stays
 // in view, the full text is the tooltip, and failures have their own colour.
 #include "ui/status_line.h"
+#include "ui/window_style.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
+#include <chrono>
 #include <cmath>
 
 using vantorel::ui::StatusLine;
@@ -33,6 +37,9 @@ private slots:
     void longVerdictKeepsStartOfBoth();
     void colourFollowsOutcome();
     void pathIsNeverMarkup();
+    void endOfAStateStaysInView();
+    void shownToolTipFollowsTheLine();
+    void resultOutlastsTheStateForAWhile();
 };
 
 void TestStatusLine::verdictStaysInView_data() {
@@ -125,6 +132,75 @@ void TestStatusLine::pathIsNeverMarkup() {
                     Outcome::Success);
     QCOMPARE(line.textFormat(), Qt::PlainText);
     QCOMPARE(line.text(), QStringLiteral("/data/<b>x</b>.csv has been written"));
+}
+
+// A state too long for the line keeps its end in view, and what it says
+// before its reason: "retrying in 4 s" as well as why.
+void TestStatusLine::endOfAStateStaysInView() {
+    StatusLine line;
+    // As wide as the window's status line, in the window's font.
+    line.setFont(vantorel::ui::windowFont());
+    line.resize(409, 17);
+    line.show();
+    const QString verdict = QStringLiteral(": lost at 04:12:30 UTC, retrying in 4 s: connection "
+                                           "refused (is the TNC's KISS server running?)");
+    line.showState(longPath(60), verdict, Outcome::Failure, longPath(60) + verdict);
+    const QString shown = line.text();
+    QVERIFY2(line.fontMetrics().horizontalAdvance(shown) <= line.contentsRect().width(),
+             qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral("running?)")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("retrying in 4 s: ")), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("/home/")), qPrintable(shown));
+}
+
+// A tooltip on screen shows what the line says now, not what it said when
+// the pointer came to rest on it.
+void TestStatusLine::shownToolTipFollowsTheLine() {
+    StatusLine line;
+    line.resize(409, 17);
+    line.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&line));
+    line.showState(QStringLiteral("/data/rec.kss"), QStringLiteral(": connected, 12 frames"),
+                   Outcome::Success, QStringLiteral("/data/rec.kss: connected with 12 frames"));
+    const QPoint at(5, 5);
+    QHelpEvent hover(QEvent::ToolTip, at, line.mapToGlobal(at));
+    QCoreApplication::sendEvent(&line, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("/data/rec.kss: connected with 12 frames"));
+
+    line.showState(QStringLiteral("/data/rec.kss"), QStringLiteral(": connected, 13 frames"),
+                   Outcome::Success, QStringLiteral("/data/rec.kss: connected with 13 frames"));
+    QCOMPARE(line.toolTip(), QStringLiteral("/data/rec.kss: connected with 13 frames"));
+    QCOMPARE(QToolTip::text(), QStringLiteral("/data/rec.kss: connected with 13 frames"));
+    line.showResult(QStringLiteral("/data/a.csv"), QStringLiteral(" has been written"),
+                    Outcome::Success);
+    QCOMPARE(QToolTip::text(), QStringLiteral("/data/a.csv has been written"));
+    QToolTip::hideText();
+}
+
+// What a command did stays readable a while before the running state of a
+// reception takes the line again; line and tooltip change together.
+void TestStatusLine::resultOutlastsTheStateForAWhile() {
+    StatusLine line;
+    QVERIFY(line.holdTime() >= std::chrono::seconds(5));
+    line.setHoldTime(std::chrono::milliseconds(300));
+    line.showState(QStringLiteral("/r.kss"), QStringLiteral(": connected, 1 frame"),
+                   Outcome::Success, QStringLiteral("/r.kss: connected with 1 frame"));
+    line.showResult(QStringLiteral("/a.csv"), QStringLiteral(" has been written"),
+                    Outcome::Success);
+    line.showState(QStringLiteral("/r.kss"), QStringLiteral(": connected, 2 frames"),
+                   Outcome::Success, QStringLiteral("/r.kss: connected with 2 frames"));
+    QCOMPARE(line.fullText(), QStringLiteral("/a.csv has been written"));
+    QCOMPARE(line.toolTip(), QStringLiteral("/a.csv has been written"));
+    // Another command's result takes the line at once.
+    line.showMessage(QStringLiteral("no input file"), Outcome::Failure);
+    QCOMPARE(line.fullText(), QStringLiteral("no input file"));
+    QTRY_COMPARE_WITH_TIMEOUT(line.fullText(), QStringLiteral("/r.kss: connected, 2 frames"), 3000);
+    QCOMPARE(line.toolTip(), QStringLiteral("/r.kss: connected with 2 frames"));
+    QCOMPARE(line.outcome(), Outcome::Success);
+    line.showState(QStringLiteral("/r.kss"), QStringLiteral(": connected, 3 frames"),
+                   Outcome::Success, QStringLiteral("/r.kss: connected with 3 frames"));
+    QCOMPARE(line.fullText(), QStringLiteral("/r.kss: connected, 3 frames"));
 }
 
 QTEST_MAIN(TestStatusLine)
