@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "record_query.h"
+
+#include "frame_key.h"
+#include "frame_kind.h"
+
+namespace vantorel::archive {
+namespace {
+
+constexpr std::string_view RecordPageSql =
+    "SELECT id, time, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15,"
+    " c16, c17, c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31"
+    " FROM frame WHERE id >= ? AND id < ? AND kind = ? ORDER BY id LIMIT ?";
+constexpr int FirstValueColumn = 2;
+
+constexpr std::string_view FramePageSql =
+    "SELECT id, time, bytes FROM frame WHERE id >= ? AND id < ? ORDER BY id LIMIT ?";
+constexpr std::string_view StationFramePageSql =
+    "SELECT f.id, f.time, f.bytes FROM frame AS f WHERE f.id >= ? AND f.id < ?"
+    " AND (f.station_id = ? OR EXISTS (SELECT 1 FROM reception AS r"
+    " WHERE r.frame_id = f.id AND r.station_id = ?)) ORDER BY f.id LIMIT ?";
+constexpr std::string_view StationIdSql = "SELECT id FROM station WHERE callsign = ?";
+
+} // namespace
+
+bool RecordQuery::fail() {
+    m_errorString = m_db.errorString();
+    return false;
+}
+
+bool RecordQuery::records(core::ChannelGroup group, const TimeRange& range,
+                          const RecordVisit& visit) {
+    std::int64_t next = FrameKey::firstAt(range.from);
+    const std::int64_t end = FrameKey::firstAt(range.to);
+    const int first = core::ChannelCatalogue::firstChannel(group);
+    const int last = core::ChannelCatalogue::lastChannel(group);
+    ArchivedRecord record;
+    for (;;) {
+        Statement* page = m_db.statement(RecordPageSql);
+        if (page == nullptr) {
+            return fail();
+        }
+        page->bindInteger(1, next);
+        page->bindInteger(2, end);
+        page->bindInteger(3, static_cast<std::int64_t>(kindOf(group)));
+        page->bindInteger(4, PageRows);
+        int rows = 0;
+        while (page->fetch()) {
+            ++rows;
+            record.frameId = page->integer(0);
+            record.timeMs = page->integer(1);
+            for (int channel = first; channel <= last; ++channel) {
+                record.values[static_cast<std::size_t>(channel)] =
+                    page->real(FirstValueColumn + channel);
+            }
+            next = record.frameId + 1;
+            if (!visit(record)) {
+                page->run();
+                return true;
+            }
+        }
+        if (page->failed()) {
+            return fail();
+        }
+        if (rows < PageRows) {
+            return true;
+        }
+    }
+}
+
+bool RecordQuery::frames(const TimeRange& range, const std::optional<std::string>& station,
+                         const FrameVisit& visit) {
+    std::int64_t stationKey = 0;
+    if (station) {
+        const auto id = stationId(*station);
+        if (!id) {
+            if (m_errorString.empty()) {
+                m_errorString = "the archive has no station of that callsign";
+            }
+            return false;
+        }
+        stationKey = *id;
+    }
+    std::int64_t next = FrameKey::firstAt(range.from);
+    const std::int64_t end = FrameKey::firstAt(range.to);
+    ArchivedFrame frame;
+    for (;;) {
+        Statement* page = m_db.statement(station ? StationFramePageSql : FramePageSql);
+        if (page == nullptr) {
+            return fail();
+        }
+        int index = 0;
+        page->bindInteger(++index, next);
+        page->bindInteger(++index, end);
+        if (station) {
+            page->bindInteger(++index, stationKey);
+            page->bindInteger(++index, stationKey);
+        }
+        page->bindInteger(++index, PageRows);
+        int rows = 0;
+        while (page->fetch()) {
+            ++rows;
+            frame.id = page->integer(0);
+            frame.timeMs = page->integer(1);
+            frame.bytes = page->bytes(2);
+            next = frame.id + 1;
+            if (!visit(frame)) {
+                page->run();
+                return true;
+            }
+        }
+        if (page->failed()) {
+            return fail();
+        }
+        if (rows < PageRows) {
+            return true;
+        }
+    }
+}
+
+std::optional<std::int64_t> RecordQuery::stationId(const std::string& callsign) {
+    m_errorString.clear();
+    Statement* lookup = m_db.statement(StationIdSql);
+    if (lookup == nullptr) {
+        fail();
+        return std::nullopt;
+    }
+    lookup->bindBytes(1, callsign);
+    if (!lookup->fetch()) {
+        if (lookup->failed()) {
+            fail();
+        }
+        return std::nullopt;
+    }
+    const std::int64_t id = lookup->integer(0);
+    lookup->run();
+    return id;
+}
+
+} // namespace vantorel::archive

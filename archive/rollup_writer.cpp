@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rollup_writer.h"
+
+#include "rollup_levels.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace vantorel::archive {
+namespace {
+
+constexpr std::array<BulkColumn, 3> RollupColumns{{
+    {"span", ColumnType::Integer},
+    {"start", ColumnType::BigInt},
+    {"stats", ColumnType::Bytes},
+}};
+constexpr BulkTable RollupTable{"rollup", RollupColumns};
+constexpr BulkTable RollupUpdateTable{"rollup_update", RollupColumns};
+
+constexpr std::string_view SqliteUpdateTableSql =
+    "CREATE TEMP TABLE IF NOT EXISTS rollup_update (span INTEGER, start INTEGER, stats BLOB)";
+constexpr std::string_view PostgresUpdateTableSql =
+    "CREATE TEMP TABLE IF NOT EXISTS rollup_update (span integer, start bigint, stats bytea)";
+constexpr std::string_view ApplyUpdatesSql =
+    "UPDATE rollup SET stats = u.stats FROM rollup_update AS u"
+    " WHERE rollup.span = u.span AND rollup.start = u.start";
+constexpr std::string_view ClearUpdatesSql = "DELETE FROM rollup_update";
+constexpr std::string_view ExistingSql =
+    "SELECT start, stats FROM rollup WHERE span = ? AND start >= ? AND start <= ?";
+
+// Touched blocks further apart than this many blocks are read separately.
+constexpr std::int64_t RunGapBlocks = 64;
+
+struct Block {
+    std::int64_t start;
+    KindSummaries summaries;
+};
+
+// The blocks of one level that the drafts touch, in order of start.
+std::vector<Block> touchedBlocks(const BlockDrafts& drafts, std::int64_t span) {
+    std::vector<Block> blocks;
+    for (const auto& [minute, draft] : drafts) {
+        if (std::all_of(draft.records.begin(), draft.records.end(),
+                        [](const RecordSummary& summary) { return summary.empty(); })) {
+            continue;
+        }
+        const std::int64_t start = blockStart(minute, span);
+        if (blocks.empty() || blocks.back().start != start) {
+            blocks.push_back({start, emptyKindSummaries()});
+        }
+        for (std::size_t k = 0; k < draft.records.size(); ++k) {
+            blocks.back().summaries[k].merge(draft.records[k]);
+        }
+    }
+    return blocks;
+}
+
+// Merges the archived blocks into run (neighbouring blocks, in order), and
+// sorts them into those to insert and those to update.
+bool mergeArchived(Database& db, std::int64_t span, std::vector<Block>& run,
+                   std::vector<const Block*>& inserts, std::vector<const Block*>& updates,
+                   std::string& error) {
+    Statement* existing = db.statement(ExistingSql);
+    if (existing == nullptr) {
+        error = db.errorString();
+        return false;
+    }
+    existing->bindInteger(1, span);
+    existing->bindInteger(2, run.front().start);
+    existing->bindInteger(3, run.back().start);
+    std::vector<bool> archived(run.size(), false);
+    std::size_t at = 0;
+    KindSummaries stored;
+    while (existing->fetch()) {
+        const std::int64_t start = existing->integer(0);
+        while (at < run.size() && run[at].start < start) {
+            ++at;
+        }
+        if (at == run.size() || run[at].start != start) {
+            continue;
+        }
+        if (!unpackStats(existing->bytes(1), stored)) {
+            error = "a rollup block of the archive is damaged";
+            return false;
+        }
+        for (std::size_t k = 0; k < stored.size(); ++k) {
+            run[at].summaries[k].merge(stored[k]);
+        }
+        archived[at] = true;
+    }
+    if (existing->failed()) {
+        error = db.errorString();
+        return false;
+    }
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        (archived[i] ? updates : inserts).push_back(&run[i]);
+    }
+    return true;
+}
+
+bool insertBlocks(Database& db, const BulkTable& table, std::int64_t span,
+                  const std::vector<const Block*>& blocks, std::string& error) {
+    if (blocks.empty()) {
+        return true;
+    }
+    const auto insert = db.bulkInsert(table);
+    bool ok = insert != nullptr;
+    std::string stats;
+    for (std::size_t i = 0; ok && i < blocks.size(); ++i) {
+        stats = packedStats(blocks[i]->summaries);
+        insert->addInteger(span);
+        insert->addInteger(blocks[i]->start);
+        insert->addBytes({reinterpret_cast<const std::uint8_t*>(stats.data()), stats.size()});
+        ok = insert->endRow();
+    }
+    ok = ok && insert->finish();
+    if (!ok) {
+        error = db.errorString();
+    }
+    return ok;
+}
+
+bool updateBlocks(Database& db, std::int64_t span, const std::vector<const Block*>& blocks,
+                  bool& tableReady, std::string& error) {
+    if (blocks.empty()) {
+        return true;
+    }
+    if (!tableReady) {
+        tableReady = db.execute(db.backend() == Backend::Sqlite ? SqliteUpdateTableSql
+                                                                : PostgresUpdateTableSql);
+        if (!tableReady) {
+            error = db.errorString();
+            return false;
+        }
+    }
+    if (!insertBlocks(db, RollupUpdateTable, span, blocks, error)) {
+        return false;
+    }
+    if (!db.execute(ApplyUpdatesSql) || !db.execute(ClearUpdatesSql)) {
+        error = db.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeRollups(Database& db, const BlockDrafts& drafts, std::string& error) {
+    bool updateTableReady = false;
+    for (const std::int64_t span : RollupSpansMs) {
+        std::vector<Block> blocks = touchedBlocks(drafts, span);
+        std::size_t runStart = 0;
+        while (runStart < blocks.size()) {
+            std::size_t runEnd = runStart + 1;
+            while (runEnd < blocks.size() &&
+                   blocks[runEnd].start - blocks[runEnd - 1].start <= RunGapBlocks * span) {
+                ++runEnd;
+            }
+            std::vector<Block> run(std::make_move_iterator(blocks.begin() + runStart),
+                                   std::make_move_iterator(blocks.begin() + runEnd));
+            runStart = runEnd;
+            std::vector<const Block*> inserts;
+            std::vector<const Block*> updates;
+            if (!mergeArchived(db, span, run, inserts, updates, error) ||
+                !insertBlocks(db, RollupTable, span, inserts, error) ||
+                !updateBlocks(db, span, updates, updateTableReady, error)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace vantorel::archive
