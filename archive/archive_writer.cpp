@@ -427,6 +427,9 @@ bool ArchiveWriter::writeChunk() {
             ids[index] = nextUntimedId--;
             ++counts.untimed;
             ++counts.newFrames;
+            if (frame.kind != FrameKind::NoRecord) {
+                ++counts.newRecords[kindIndex(frame.kind)];
+            }
             continue;
         }
         const Matcher::Match match = matcher.match(payloadOf(bytesOf(frame)), frame.time);

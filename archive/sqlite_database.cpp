@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sqlite_database.h"
 
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <vector>
@@ -235,7 +236,17 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, Ac
 }
 
 void SqliteDatabase::takeEngineError() {
-    setErrorString(sqlite3_errmsg(m_handle));
+    std::string text = sqlite3_errmsg(m_handle);
+    // "disk I/O error" alone does not say that the disk is full or the file
+    // too large; the system's word does.
+    const int primary = sqlite3_errcode(m_handle) & 0xFF;
+    const int systemError = sqlite3_system_errno(m_handle);
+    if (systemError != 0 &&
+        (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN)) {
+        text += ": ";
+        text += std::strerror(systemError);
+    }
+    setErrorString(std::move(text));
 }
 
 Statement* SqliteDatabase::statement(std::string_view sql) {
@@ -258,10 +269,8 @@ Statement* SqliteDatabase::statement(std::string_view sql) {
 
 bool SqliteDatabase::execute(std::string_view sql) {
     const std::string text(sql);
-    char* message = nullptr;
-    if (sqlite3_exec(m_handle, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        setErrorString(message != nullptr ? message : sqlite3_errmsg(m_handle));
-        sqlite3_free(message);
+    if (sqlite3_exec(m_handle, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        takeEngineError();
         return false;
     }
     return true;
