@@ -58,6 +58,16 @@ std::unique_ptr<Database> openSqlite(const ArchiveLocation& location, Archive::A
         error = "the archive is read-only";
         return nullptr;
     }
+    // A write-ahead log needs a shared-memory file beside the archive; in a
+    // folder we may not write, with no writer at work (none made the files),
+    // the archive can only be read as a file nobody changes.
+    if (readOnly && !exists(path + "-shm") &&
+        !database->execute("SELECT count(*) FROM sqlite_master")) {
+        database = SqliteDatabase::openImmutable(path, error);
+        if (!database) {
+            return nullptr;
+        }
+    }
     mode = readOnly                            ? Schema::Mode::ReadOnly
            : access == Archive::Access::Create ? Schema::Mode::Create
                                                : Schema::Mode::ReadWrite;

@@ -235,6 +235,36 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, Ac
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(handle, path));
 }
 
+std::unique_ptr<SqliteDatabase> SqliteDatabase::openImmutable(const std::string& path,
+                                                              std::string& error) {
+    // The path as a URI: every byte but letters, digits and a few safe
+    // characters written %HH, so nothing in a name reads as a parameter.
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || byte == '/' || byte == '.' || byte == '-' ||
+            byte == '_') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += Hex[byte >> 4];
+            uri += Hex[byte & 0x0F];
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(uri.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+        error = handle != nullptr ? sqlite3_errmsg(handle) : "out of memory";
+        sqlite3_close_v2(handle);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(handle, path));
+}
+
 void SqliteDatabase::takeEngineError() {
     std::string text = sqlite3_errmsg(m_handle);
     // "disk I/O error" alone does not say that the disk is full or the file

@@ -31,6 +31,11 @@ public:
     // nullptr with error set when it cannot be opened at all.
     static std::unique_ptr<SqliteDatabase> open(const std::string& path, Access access,
                                                 std::string& error);
+    // Opens the file for reading alone, as one that nobody changes while it
+    // is open: the way to read an archive in a folder we may not write, whose
+    // log SQLite could otherwise not set up.
+    static std::unique_ptr<SqliteDatabase> openImmutable(const std::string& path,
+                                                         std::string& error);
 
     Backend backend() const override { return Backend::Sqlite; }
     Statement* statement(std::string_view sql) override;

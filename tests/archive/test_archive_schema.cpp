@@ -10,12 +10,14 @@
 #include "tests/support/archive_backends.h"
 #include "tests/support/archive_logs.h"
 #include "tests/support/files.h"
+#include "tests/support/read_only_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <optional>
 #include <sys/stat.h>
 
 using namespace vantorel;
@@ -186,6 +188,67 @@ private slots:
                 QCOMPARE(testsupport::readFile(QString::fromStdString(locations[i])), before);
             }
         }
+    }
+
+    void aReadOnlyArchiveIsReadAndNeverWritten() {
+        QFETCH_GLOBAL(QString, backend);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        std::string location = isSqlite()
+                                   ? testsupport::ArchiveBackends::freshLocation(backend, folder)
+                                   : freshLocation();
+        std::string error;
+        {
+            auto made = openAt(location, Archive::Access::Create, error);
+            QVERIFY2(made, error.c_str());
+            archive::LogImport import(*made, "QZ9GS");
+            const std::string log = testsupport::archiveTestLog(
+                testsupport::framesEvery(0, 5, testsupport::ArchiveTestStart, 1));
+            QVERIFY(import.importBytes(testsupport::bytesOf(log), "pass.kss").ok);
+        }
+        std::optional<testsupport::ReadOnlyFiles> readOnly;
+        if (isSqlite()) {
+            QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+            readOnly.emplace(folder.path());
+        } else {
+            // A role that may read the archive and nothing else.
+            QVERIFY(testsupport::ArchiveBackends::administer(
+                "DROP ROLE IF EXISTS archive_reader; "
+                "CREATE ROLE archive_reader LOGIN PASSWORD 'reader-password'; "
+                "GRANT USAGE ON SCHEMA vantorel TO archive_reader; "
+                "GRANT SELECT ON ALL TABLES IN SCHEMA vantorel TO archive_reader",
+                testsupport::ArchiveBackends::databaseName()));
+            qputenv("PGPASSWORD", "reader-password");
+            location.replace(location.find("://vantorel@"), 12, "://archive_reader@");
+        }
+        const std::string before = isSqlite() ? std::string() : contentsOf(backend, location);
+
+        const auto reading = openAt(location, Archive::Access::Read, error);
+        QVERIFY2(reading, error.c_str());
+        archive::ArchiveStatistics statistics;
+        QVERIFY2(archive::readStatistics(*reading, statistics, error), error.c_str());
+        QCOMPARE(statistics.frames, std::int64_t{5});
+        QCOMPARE(reading->isReadOnly(), isSqlite());
+
+        if (isSqlite()) {
+            QVERIFY(!openAt(location, Archive::Access::Create, error));
+            QCOMPARE(QString::fromStdString(error), QStringLiteral("the archive is read-only"));
+        } else {
+            // The server tells what the role may not do, and nothing is written.
+            auto writing = openAt(location, Archive::Access::Create, error);
+            QVERIFY2(writing, error.c_str());
+            archive::LogImport import(*writing, "QZ9GS");
+            const std::string log = testsupport::archiveTestLog(
+                testsupport::framesEvery(100, 5, testsupport::ArchiveTestStart, 1));
+            const auto result = import.importBytes(testsupport::bytesOf(log), "more.kss");
+            QVERIFY(!result.ok);
+            QVERIFY2(result.errorString.find("permission denied") != std::string::npos,
+                     result.errorString.c_str());
+            QCOMPARE(contentsOf(backend, location), before);
+            qunsetenv("PGPASSWORD");
+        }
+        QVERIFY(archive::readStatistics(*reading, statistics, error));
+        QCOMPARE(statistics.frames, std::int64_t{5});
     }
 
     void locationsWithQuotesAndOtherBytes() {
