@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record_summary.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace vantorel::archive {
@@ -10,10 +11,12 @@ constexpr std::size_t KindHeaderSize = 1 + 3 * 8;
 constexpr std::size_t ChannelSize = 3 * 8;
 
 void appendWord(std::string& out, std::uint64_t bits) {
-    for (int i = 0; i < 8; ++i) {
-        out += static_cast<char>(bits & 0xFF);
+    char bytes[8];
+    for (char& byte : bytes) {
+        byte = static_cast<char>(bits & 0xFF);
         bits >>= 8;
     }
+    out.append(bytes, sizeof bytes);
 }
 
 std::uint64_t readWord(const std::uint8_t* data) {
@@ -58,10 +61,19 @@ void RecordSummary::add(std::int64_t timeMs, std::span<const double, core::Chann
     if (m_count == 0 || timeMs > m_lastTime) {
         m_lastTime = timeMs;
     }
-    ++m_count;
-    const int first = firstChannel();
-    for (int i = 0; i < channelCount(); ++i) {
-        m_channels[static_cast<std::size_t>(i)].add(values[static_cast<std::size_t>(first + i)]);
+    const auto first = static_cast<std::size_t>(firstChannel());
+    const auto count = static_cast<std::size_t>(channelCount());
+    if (m_count++ == 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            m_min[i] = m_max[i] = m_sum[i] = values[first + i];
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = values[first + i];
+        m_min[i] = value < m_min[i] ? value : m_min[i];
+        m_max[i] = value > m_max[i] ? value : m_max[i];
+        m_sum[i] += value;
     }
 }
 
@@ -69,16 +81,17 @@ void RecordSummary::merge(const RecordSummary& other) {
     if (other.m_count == 0) {
         return;
     }
-    if (m_count == 0 || other.m_firstTime < m_firstTime) {
-        m_firstTime = other.m_firstTime;
+    if (m_count == 0) {
+        *this = other;
+        return;
     }
-    if (m_count == 0 || other.m_lastTime > m_lastTime) {
-        m_lastTime = other.m_lastTime;
-    }
+    m_firstTime = std::min(m_firstTime, other.m_firstTime);
+    m_lastTime = std::max(m_lastTime, other.m_lastTime);
     m_count += other.m_count;
-    for (int i = 0; i < channelCount(); ++i) {
-        m_channels[static_cast<std::size_t>(i)].merge(
-            other.m_channels[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(channelCount()); ++i) {
+        m_min[i] = other.m_min[i] < m_min[i] ? other.m_min[i] : m_min[i];
+        m_max[i] = other.m_max[i] > m_max[i] ? other.m_max[i] : m_max[i];
+        m_sum[i] += other.m_sum[i];
     }
 }
 
@@ -90,11 +103,10 @@ void RecordSummary::appendPacked(std::string& out) const {
     appendWord(out, static_cast<std::uint64_t>(m_count));
     appendWord(out, static_cast<std::uint64_t>(m_firstTime));
     appendWord(out, static_cast<std::uint64_t>(m_lastTime));
-    for (int i = 0; i < channelCount(); ++i) {
-        const ChannelStats& stats = m_channels[static_cast<std::size_t>(i)];
-        appendWord(out, std::bit_cast<std::uint64_t>(stats.min));
-        appendWord(out, std::bit_cast<std::uint64_t>(stats.max));
-        appendWord(out, std::bit_cast<std::uint64_t>(stats.sum));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(channelCount()); ++i) {
+        appendWord(out, std::bit_cast<std::uint64_t>(m_min[i]));
+        appendWord(out, std::bit_cast<std::uint64_t>(m_max[i]));
+        appendWord(out, std::bit_cast<std::uint64_t>(m_sum[i]));
     }
 }
 
@@ -107,8 +119,11 @@ std::optional<std::size_t> RecordSummary::unpack(std::span<const std::uint8_t> b
     m_firstTime = readInteger(data + 8);
     m_lastTime = readInteger(data + 16);
     data += 24;
-    for (int i = 0; i < channelCount(); ++i) {
-        m_channels[static_cast<std::size_t>(i)] = readStats(data);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(channelCount()); ++i) {
+        const ChannelStats stats = readStats(data);
+        m_min[i] = stats.min;
+        m_max[i] = stats.max;
+        m_sum[i] = stats.sum;
         data += ChannelSize;
     }
     return partSize(m_group);

@@ -20,7 +20,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,20 +27,9 @@
 namespace vantorel::archive {
 
 struct ChannelStats {
-    double min = std::numeric_limits<double>::infinity();
-    double max = -std::numeric_limits<double>::infinity();
+    double min = 0;
+    double max = 0;
     double sum = 0;
-
-    void add(double value) {
-        min = value < min ? value : min;
-        max = value > max ? value : max;
-        sum += value;
-    }
-    void merge(const ChannelStats& other) {
-        min = other.min < min ? other.min : min;
-        max = other.max > max ? other.max : max;
-        sum += other.sum;
-    }
 };
 
 class RecordSummary final {
@@ -55,8 +43,9 @@ public:
     std::int64_t firstTime() const { return m_firstTime; }
     std::int64_t lastTime() const { return m_lastTime; }
     // channel is a channel number of the summary's group.
-    const ChannelStats& channel(int channel) const {
-        return m_channels[static_cast<std::size_t>(channel - firstChannel())];
+    ChannelStats channel(int channel) const {
+        const auto i = static_cast<std::size_t>(channel - firstChannel());
+        return {m_min[i], m_max[i], m_sum[i]};
     }
     double mean(int channel) const {
         return m_count == 0 ? 0 : this->channel(channel).sum / static_cast<double>(m_count);
@@ -80,7 +69,11 @@ private:
     std::int64_t m_count = 0;
     std::int64_t m_firstTime = 0;
     std::int64_t m_lastTime = 0;
-    std::array<ChannelStats, MaxChannelsPerKind> m_channels{};
+    // Each statistic of every channel side by side, so adding a record is a
+    // few vector instructions.
+    std::array<double, MaxChannelsPerKind> m_min{};
+    std::array<double, MaxChannelsPerKind> m_max{};
+    std::array<double, MaxChannelsPerKind> m_sum{};
 };
 
 // The three kinds of records in one set, by kindIndex.

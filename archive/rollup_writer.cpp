@@ -37,20 +37,28 @@ struct Block {
     KindSummaries summaries;
 };
 
-// The blocks of one level that the drafts touch, in order of start.
-std::vector<Block> touchedBlocks(const BlockDrafts& drafts, std::int64_t span) {
+// The finest blocks the drafts touch, in order of start.
+std::vector<Block> finestBlocks(const BlockDrafts& drafts) {
     std::vector<Block> blocks;
     for (const auto& [minute, draft] : drafts) {
-        if (std::all_of(draft.records.begin(), draft.records.end(),
-                        [](const RecordSummary& summary) { return summary.empty(); })) {
-            continue;
+        if (std::any_of(draft.records.begin(), draft.records.end(),
+                        [](const RecordSummary& summary) { return !summary.empty(); })) {
+            blocks.push_back({minute, draft.records});
         }
-        const std::int64_t start = blockStart(minute, span);
+    }
+    return blocks;
+}
+
+// The blocks of the next longer span, each the merge of the finer ones in it.
+std::vector<Block> coarserBlocks(const std::vector<Block>& finer, std::int64_t span) {
+    std::vector<Block> blocks;
+    for (const Block& block : finer) {
+        const std::int64_t start = blockStart(block.start, span);
         if (blocks.empty() || blocks.back().start != start) {
             blocks.push_back({start, emptyKindSummaries()});
         }
-        for (std::size_t k = 0; k < draft.records.size(); ++k) {
-            blocks.back().summaries[k].merge(draft.records[k]);
+        for (std::size_t k = 0; k < block.summaries.size(); ++k) {
+            blocks.back().summaries[k].merge(block.summaries[k]);
         }
     }
     return blocks;
@@ -147,9 +155,15 @@ bool updateBlocks(Database& db, std::int64_t span, const std::vector<const Block
 } // namespace
 
 bool writeRollups(Database& db, const BlockDrafts& drafts, std::string& error) {
+    static_assert(RollupSpansMs.front() == 60 * 1000, "the drafts are the finest blocks");
     bool updateTableReady = false;
+    std::vector<Block> finer;
     for (const std::int64_t span : RollupSpansMs) {
-        std::vector<Block> blocks = touchedBlocks(drafts, span);
+        // Made of the new blocks of the level below, before those were merged
+        // with what the archive held.
+        std::vector<Block> blocks =
+            span == FinestRollupSpanMs ? finestBlocks(drafts) : coarserBlocks(finer, span);
+        finer = blocks;
         std::size_t runStart = 0;
         while (runStart < blocks.size()) {
             std::size_t runEnd = runStart + 1;
