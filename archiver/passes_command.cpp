@@ -129,7 +129,7 @@ void appendCsvLine(std::string& out, const archive::PassInfo& pass) {
             out += ";;;";
             continue;
         }
-        const archive::ChannelStats& stats = summary.channel(channel);
+        const archive::ChannelStats stats = summary.channel(channel);
         appendCsvField(out, core::plainDecimalText(stats.min));
         appendCsvField(out, core::plainDecimalText(summary.mean(channel)));
         appendCsvField(out, core::plainDecimalText(stats.max));
