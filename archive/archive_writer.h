@@ -100,9 +100,10 @@ public:
     ArchiveWriter& operator=(ArchiveWriter&&) = delete;
 
     // frame: its bytes after unescaping, KISS command byte first, as the
-    // reader took it. timeMs: its time, none when it has none. False only in a
-    // batch whose chunk could not be written (errorString()); the batch is
-    // lost then and takes nothing more.
+    // reader took it (a frame that came without one, a submission's, takes
+    // the data command 0). timeMs: its time, none when it has none. False
+    // only in a batch whose chunk could not be written (errorString()); the
+    // batch is lost then and takes nothing more.
     bool append(std::span<const std::uint8_t> frame, std::optional<std::int64_t> timeMs);
     // Writes what is pending and commits it. False with errorString() on a
     // failure: a batch is rolled back; a live session keeps its frames queued.

@@ -10,6 +10,7 @@
 #include "archive/pass_list.h"
 #include "archive/record_query.h"
 #include "archive/trend_query.h"
+#include "core/kiss_encoder.h"
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
 #include "export/csv_writer.h"
@@ -169,6 +170,36 @@ private slots:
         std::vector<archive::TrendBucket> buckets;
         QVERIFY(trend.read(6, everything(), 10, buckets));
         QCOMPARE(countOf(buckets), std::int64_t{2});
+    }
+
+    void grSatellitesTimesToo() {
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        // gr-satellites marks each frame with its reception time in ms, big-endian.
+        const auto millisecondStamp = [](std::int64_t ms) {
+            std::string stamp(8, '\0');
+            for (int i = 7; i >= 0; --i, ms >>= 8) {
+                stamp[static_cast<std::size_t>(i)] = static_cast<char>(ms & 0xFF);
+            }
+            return stamp;
+        };
+        tools::KissLogBuilder log;
+        log.frame(core::kiss::TimestampCommand, millisecondStamp(ArchiveTestStart * Ms + 250));
+        testsupport::appendNumberedFrame(log, 2);
+        log.frame(core::kiss::TimestampCommand, millisecondStamp(ArchiveTestStart * Ms + 61'999));
+        testsupport::appendNumberedFrame(log, 4);
+        const auto result = importLog(*archive, log.bytes(), "QZ9GS", "gr-satellites.kss");
+        QVERIFY2(result.ok, result.errorString.c_str());
+        QCOMPARE(result.counts.untimed, std::int64_t{0});
+        // The reader's time of them: to the second.
+        std::vector<std::int64_t> times;
+        archive::RecordQuery query(*archive);
+        QVERIFY(query.records(core::ChannelGroup::Eps, everything(), [&](const auto& record) {
+            times.push_back(record.timeMs);
+            return true;
+        }));
+        QCOMPARE(times,
+                 (std::vector<std::int64_t>{ArchiveTestStart * Ms, (ArchiveTestStart + 61) * Ms}));
     }
 
     void recordsAreTheDecodersRecords() {
