@@ -11,16 +11,15 @@ constexpr std::string_view PassesSql =
     "SELECT id, first_time, last_time, frames, eps, radio, status, stats FROM pass"
     " WHERE last_time >= ? AND first_time < ? ORDER BY first_time";
 constexpr std::string_view StationsSql =
-    "SELECT ps.pass_id, s.callsign, ps.receptions FROM pass_station AS ps"
+    "SELECT ps.pass_id, s.id, s.callsign, ps.receptions FROM pass_station AS ps"
     " JOIN pass AS p ON p.id = ps.pass_id JOIN station AS s ON s.id = ps.station_id"
     " WHERE p.last_time >= ? AND p.first_time < ?";
 
 } // namespace
 
-bool PassList::read(Archive& archive, const TimeRange& range,
-                    const std::optional<std::string>& station, std::vector<PassInfo>& passes,
+bool PassList::read(Database& db, const TimeRange& range, std::vector<PassInfo>& passes,
                     std::string& error) {
-    Database& db = archive.database();
+    passes.clear();
     Statement* rows = db.statement(PassesSql);
     if (rows == nullptr) {
         error = db.errorString();
@@ -28,7 +27,6 @@ bool PassList::read(Archive& archive, const TimeRange& range,
     }
     rows->bindInteger(1, range.from);
     rows->bindInteger(2, range.to);
-    std::vector<PassInfo> found;
     std::unordered_map<std::int64_t, std::size_t> byId;
     while (rows->fetch()) {
         PassInfo pass;
@@ -40,8 +38,8 @@ bool PassList::read(Archive& archive, const TimeRange& range,
             error = "a pass of the archive is damaged";
             return false;
         }
-        byId.emplace(pass.id, found.size());
-        found.push_back(std::move(pass));
+        byId.emplace(pass.id, passes.size());
+        passes.push_back(std::move(pass));
     }
     if (rows->failed()) {
         error = db.errorString();
@@ -58,25 +56,33 @@ bool PassList::read(Archive& archive, const TimeRange& range,
     while (stations->fetch()) {
         const auto pass = byId.find(stations->integer(0));
         if (pass != byId.end()) {
-            found[pass->second].stations.push_back({stations->text(1), stations->integer(2)});
+            passes[pass->second].stations.push_back(
+                {stations->integer(1), stations->text(2), stations->integer(3)});
         }
     }
     if (stations->failed()) {
         error = db.errorString();
         return false;
     }
-
-    passes.clear();
-    for (PassInfo& pass : found) {
+    for (PassInfo& pass : passes) {
         std::sort(
             pass.stations.begin(), pass.stations.end(),
             [](const PassStation& a, const PassStation& b) { return a.callsign < b.callsign; });
-        const bool heard =
-            !station || std::any_of(pass.stations.begin(), pass.stations.end(),
-                                    [&](const PassStation& s) { return s.callsign == *station; });
-        if (heard) {
-            passes.push_back(std::move(pass));
-        }
+    }
+    return true;
+}
+
+bool PassList::read(Archive& archive, const TimeRange& range,
+                    const std::optional<std::string>& station, std::vector<PassInfo>& passes,
+                    std::string& error) {
+    if (!read(archive.database(), range, passes, error)) {
+        return false;
+    }
+    if (station) {
+        std::erase_if(passes, [&](const PassInfo& pass) {
+            return std::none_of(pass.stations.begin(), pass.stations.end(),
+                                [&](const PassStation& s) { return s.callsign == *station; });
+        });
     }
     return true;
 }

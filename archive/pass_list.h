@@ -16,6 +16,7 @@
 namespace vantorel::archive {
 
 struct PassStation {
+    std::int64_t stationId = 0;
     // As archived: bytes as given; empty for logs imported without one.
     std::string callsign;
     std::int64_t receptions = 0;
@@ -41,6 +42,9 @@ public:
     // those the station heard. False with error on a failure.
     static bool read(Archive& archive, const TimeRange& range,
                      const std::optional<std::string>& station, std::vector<PassInfo>& passes,
+                     std::string& error);
+    // The same from a database, every station's.
+    static bool read(Database& db, const TimeRange& range, std::vector<PassInfo>& passes,
                      std::string& error);
 };
 

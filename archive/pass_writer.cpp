@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pass_writer.h"
 
+#include "pass_list.h"
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -9,12 +11,6 @@
 namespace vantorel::archive {
 namespace {
 
-constexpr std::string_view NearbyPassesSql =
-    "SELECT id, first_time, last_time, frames, eps, radio, status, stats FROM pass"
-    " WHERE last_time >= ? AND first_time <= ? ORDER BY first_time";
-constexpr std::string_view NearbyStationsSql =
-    "SELECT ps.pass_id, ps.station_id, ps.receptions FROM pass_station AS ps"
-    " JOIN pass AS p ON p.id = ps.pass_id WHERE p.last_time >= ? AND p.first_time <= ?";
 constexpr std::string_view LastPassIdSql = "SELECT coalesce(max(id), 0) FROM pass";
 constexpr std::string_view DeletePassSql = "DELETE FROM pass WHERE id = ?";
 constexpr std::string_view DeletePassStationsSql = "DELETE FROM pass_station WHERE pass_id = ?";
@@ -81,48 +77,21 @@ std::vector<PassPart> runsOf(const BlockDrafts& drafts, std::int64_t stationId,
 
 bool readNearbyPasses(Database& db, std::int64_t from, std::int64_t to,
                       std::vector<PassPart>& passes, std::string& error) {
-    Statement* nearby = db.statement(NearbyPassesSql);
-    if (nearby == nullptr) {
-        error = db.errorString();
+    std::vector<PassInfo> nearby;
+    if (!PassList::read(db, {from, to + 1}, nearby, error)) {
         return false;
     }
-    nearby->bindInteger(1, from);
-    nearby->bindInteger(2, to);
-    while (nearby->fetch()) {
-        PassPart pass;
-        pass.id = nearby->integer(0);
-        pass.firstTime = nearby->integer(1);
-        pass.lastTime = nearby->integer(2);
-        pass.frames = nearby->integer(3);
-        if (!unpackStats(nearby->bytes(7), pass.records)) {
-            error = "a pass of the archive is damaged";
-            return false;
+    for (PassInfo& pass : nearby) {
+        PassPart part;
+        part.id = pass.id;
+        part.firstTime = pass.firstTime;
+        part.lastTime = pass.lastTime;
+        part.frames = pass.frames;
+        part.records = pass.records;
+        for (const PassStation& station : pass.stations) {
+            part.receptions[station.stationId] += station.receptions;
         }
-        passes.push_back(std::move(pass));
-    }
-    if (nearby->failed()) {
-        error = db.errorString();
-        return false;
-    }
-
-    Statement* stations = db.statement(NearbyStationsSql);
-    if (stations == nullptr) {
-        error = db.errorString();
-        return false;
-    }
-    stations->bindInteger(1, from);
-    stations->bindInteger(2, to);
-    while (stations->fetch()) {
-        const std::int64_t passId = stations->integer(0);
-        const auto pass = std::find_if(passes.begin(), passes.end(),
-                                       [&](const PassPart& part) { return part.id == passId; });
-        if (pass != passes.end()) {
-            pass->receptions[stations->integer(1)] += stations->integer(2);
-        }
-    }
-    if (stations->failed()) {
-        error = db.errorString();
-        return false;
+        passes.push_back(std::move(part));
     }
     return true;
 }

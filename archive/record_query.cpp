@@ -28,33 +28,23 @@ bool RecordQuery::fail() {
     return false;
 }
 
-bool RecordQuery::records(core::ChannelGroup group, const TimeRange& range,
-                          const RecordVisit& visit) {
-    std::int64_t next = FrameKey::firstAt(range.from);
-    const std::int64_t end = FrameKey::firstAt(range.to);
-    const int first = core::ChannelCatalogue::firstChannel(group);
-    const int last = core::ChannelCatalogue::lastChannel(group);
-    ArchivedRecord record;
+bool RecordQuery::pages(std::string_view sql, std::int64_t from, std::int64_t end,
+                        const std::function<void(Statement&, int)>& bind,
+                        const std::function<bool(const Statement&)>& visit) {
+    std::int64_t next = from;
     for (;;) {
-        Statement* page = m_db.statement(RecordPageSql);
+        Statement* page = m_db.statement(sql);
         if (page == nullptr) {
             return fail();
         }
         page->bindInteger(1, next);
         page->bindInteger(2, end);
-        page->bindInteger(3, static_cast<std::int64_t>(kindOf(group)));
-        page->bindInteger(4, PageRows);
+        bind(*page, 3);
         int rows = 0;
         while (page->fetch()) {
             ++rows;
-            record.frameId = page->integer(0);
-            record.timeMs = page->integer(1);
-            for (int channel = first; channel <= last; ++channel) {
-                record.values[static_cast<std::size_t>(channel)] =
-                    page->real(FirstValueColumn + channel);
-            }
-            next = record.frameId + 1;
-            if (!visit(record)) {
+            next = page->integer(0) + 1;
+            if (!visit(*page)) {
                 page->run();
                 return true;
             }
@@ -66,6 +56,28 @@ bool RecordQuery::records(core::ChannelGroup group, const TimeRange& range,
             return true;
         }
     }
+}
+
+bool RecordQuery::records(core::ChannelGroup group, const TimeRange& range,
+                          const RecordVisit& visit) {
+    const int first = core::ChannelCatalogue::firstChannel(group);
+    const int last = core::ChannelCatalogue::lastChannel(group);
+    ArchivedRecord record;
+    return pages(
+        RecordPageSql, FrameKey::firstAt(range.from), FrameKey::firstAt(range.to),
+        [&](Statement& page, int index) {
+            page.bindInteger(index, static_cast<std::int64_t>(kindOf(group)));
+            page.bindInteger(index + 1, PageRows);
+        },
+        [&](const Statement& row) {
+            record.frameId = row.integer(0);
+            record.timeMs = row.integer(1);
+            for (int channel = first; channel <= last; ++channel) {
+                record.values[static_cast<std::size_t>(channel)] =
+                    row.real(FirstValueColumn + channel);
+            }
+            return visit(record);
+        });
 }
 
 bool RecordQuery::frames(const TimeRange& range, const std::optional<std::string>& station,
@@ -81,41 +93,23 @@ bool RecordQuery::frames(const TimeRange& range, const std::optional<std::string
         }
         stationKey = *id;
     }
-    std::int64_t next = FrameKey::firstAt(range.from);
-    const std::int64_t end = FrameKey::firstAt(range.to);
     ArchivedFrame frame;
-    for (;;) {
-        Statement* page = m_db.statement(station ? StationFramePageSql : FramePageSql);
-        if (page == nullptr) {
-            return fail();
-        }
-        int index = 0;
-        page->bindInteger(++index, next);
-        page->bindInteger(++index, end);
-        if (station) {
-            page->bindInteger(++index, stationKey);
-            page->bindInteger(++index, stationKey);
-        }
-        page->bindInteger(++index, PageRows);
-        int rows = 0;
-        while (page->fetch()) {
-            ++rows;
-            frame.id = page->integer(0);
-            frame.timeMs = page->integer(1);
-            frame.bytes = page->bytes(2);
-            next = frame.id + 1;
-            if (!visit(frame)) {
-                page->run();
-                return true;
+    return pages(
+        station ? StationFramePageSql : FramePageSql, FrameKey::firstAt(range.from),
+        FrameKey::firstAt(range.to),
+        [&](Statement& page, int index) {
+            if (station) {
+                page.bindInteger(index++, stationKey);
+                page.bindInteger(index++, stationKey);
             }
-        }
-        if (page->failed()) {
-            return fail();
-        }
-        if (rows < PageRows) {
-            return true;
-        }
-    }
+            page.bindInteger(index, PageRows);
+        },
+        [&](const Statement& row) {
+            frame.id = row.integer(0);
+            frame.timeMs = row.integer(1);
+            frame.bytes = row.bytes(2);
+            return visit(frame);
+        });
 }
 
 std::optional<std::int64_t> RecordQuery::stationId(const std::string& callsign) {

@@ -60,6 +60,12 @@ public:
 
 private:
     bool fail();
+    // Runs sql (id first in its rows; the id range its first two values, the
+    // others bound by bind from the index given) a page at a time, from id
+    // from to end, handing every row to visit until it returns false.
+    bool pages(std::string_view sql, std::int64_t from, std::int64_t end,
+               const std::function<void(Statement&, int)>& bind,
+               const std::function<bool(const Statement&)>& visit);
 
     Database& m_db;
     std::string m_errorString;

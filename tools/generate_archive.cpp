@@ -23,6 +23,7 @@
 #include "archive/log_import.h"
 #include "core/utc_time.h"
 #include "tools/kiss_log_builder.h"
+#include "tools/splitmix64.h"
 
 #include <algorithm>
 #include <charconv>
@@ -80,24 +81,16 @@ bool parseArguments(int argc, char** argv, Options& options) {
     return !options.location.empty() && options.stations <= 26;
 }
 
-// splitmix64: small, fast, and the same sequence everywhere.
 class Random final {
 public:
     explicit Random(std::uint64_t seed)
-        : m_state(seed) {}
-    std::uint64_t next() {
-        m_state += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = m_state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
+        : m_generator(seed) {}
+    std::uint64_t next() { return m_generator.next(); }
     std::uint64_t below(std::uint64_t bound) { return next() % bound; }
-    // 0 <= x < 1.
-    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
+    double unit() { return m_generator.unit(); }
 
 private:
-    std::uint64_t m_state;
+    tools::SplitMix64 m_generator;
 };
 
 std::uint16_t clampWord(double value) {

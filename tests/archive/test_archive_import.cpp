@@ -94,6 +94,23 @@ std::string decodedCsv(const std::string& log, core::ChannelGroup group) {
     return csv;
 }
 
+// The data frames of log as the reader takes them, as a live session would
+// hand them to the archive.
+std::vector<std::vector<std::uint8_t>> dataFramesOf(const std::string& log) {
+    core::TelemetryStore store;
+    testsupport::RecordingListener listener;
+    listener.framesWanted = true;
+    core::KissReader reader(store, listener);
+    reader.readKissBytes(testsupport::bytesOf(log));
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const auto& frame : listener.frames) {
+        if (frame.front() != core::kiss::TimestampCommand) {
+            frames.push_back(frame);
+        }
+    }
+    return frames;
+}
+
 std::int64_t countOf(const std::vector<archive::TrendBucket>& buckets) {
     std::int64_t count = 0;
     for (const auto& bucket : buckets) {
@@ -125,6 +142,12 @@ public:
                                     const std::string& station, const std::string& name) {
         LogImport import(archive, station);
         return import.importBytes(testsupport::bytesOf(log), name);
+    }
+
+    // A station's log of these frames, imported.
+    archive::ImportResult importFrames(Archive& archive, const std::vector<TimedFrame>& frames,
+                                       const std::string& station, const std::string& name) {
+        return importLog(archive, testsupport::archiveTestLog(frames), station, name);
     }
 
 private slots:
@@ -268,15 +291,12 @@ private slots:
         QFETCH(int, alreadyArchived);
         auto archive = freshArchive();
         QVERIFY(archive);
-        QVERIFY(importLog(*archive,
-                          testsupport::archiveTestLog(
-                              testsupport::framesEvery(0, 12, ArchiveTestStart, 10)),
-                          "QZ9GS", "first.kss")
+        QVERIFY(importFrames(*archive, testsupport::framesEvery(0, 12, ArchiveTestStart, 10),
+                             "QZ9GS", "first.kss")
                     .ok);
-        const auto second = importLog(*archive,
-                                      testsupport::archiveTestLog(testsupport::framesEvery(
-                                          0, 12, ArchiveTestStart + offsetSeconds, 10)),
-                                      station.toStdString(), "second.kss");
+        const auto second = importFrames(
+            *archive, testsupport::framesEvery(0, 12, ArchiveTestStart + offsetSeconds, 10),
+            station.toStdString(), "second.kss");
         QVERIFY2(second.ok, second.errorString.c_str());
         QCOMPARE(second.counts.newFrames, std::int64_t{newFrames});
         QCOMPARE(second.counts.addedReceptions, std::int64_t{addedReceptions});
@@ -313,16 +333,8 @@ private slots:
             ArchiveWriter live(
                 *archive, {archive::SourceKind::LiveSession, "localhost:8001", "QZ9GS", -1, {}},
                 ArchiveWriter::Mode::Live);
-            core::TelemetryStore store;
-            testsupport::RecordingListener listener;
-            listener.framesWanted = true;
-            core::KissReader reader(store, listener);
-            reader.readKissBytes(testsupport::bytesOf(recording));
             int appended = 0;
-            for (const auto& frame : listener.frames) {
-                if (frame.front() == core::kiss::TimestampCommand) {
-                    continue;
-                }
+            for (const auto& frame : dataFramesOf(recording)) {
                 const std::int64_t time =
                     frames[static_cast<std::size_t>(appended)].seconds * Ms + 430;
                 QVERIFY(live.append(frame, time));
@@ -377,15 +389,12 @@ private slots:
         auto archive = freshArchive();
         QVERIFY(archive);
         const std::int64_t minute = 60;
-        QVERIFY(importLog(*archive,
-                          testsupport::archiveTestLog(
-                              testsupport::framesEvery(0, 11, ArchiveTestStart, 30)),
-                          "QZ9GS", "a.kss")
+        QVERIFY(importFrames(*archive, testsupport::framesEvery(0, 11, ArchiveTestStart, 30),
+                             "QZ9GS", "a.kss")
                     .ok);
-        QVERIFY(importLog(*archive,
-                          testsupport::archiveTestLog(testsupport::framesEvery(
-                              100, 11, ArchiveTestStart + 20 * minute, 30)),
-                          "QZ9GS", "b.kss")
+        QVERIFY(importFrames(*archive,
+                             testsupport::framesEvery(100, 11, ArchiveTestStart + 20 * minute, 30),
+                             "QZ9GS", "b.kss")
                     .ok);
         auto passes = passesOf(*archive);
         QCOMPARE(passes.size(), std::size_t{2});
@@ -394,10 +403,10 @@ private slots:
         QCOMPARE(passes[1].firstTime, (ArchiveTestStart + 20 * minute) * Ms);
 
         // Another station fills the gap: 7 minutes to each side.
-        QVERIFY(importLog(*archive,
-                          testsupport::archiveTestLog({{200, ArchiveTestStart + 12 * minute},
-                                                       {202, ArchiveTestStart + 13 * minute}}),
-                          "DL0ABC", "bridge.kss")
+        QVERIFY(importFrames(
+                    *archive,
+                    {{200, ArchiveTestStart + 12 * minute}, {202, ArchiveTestStart + 13 * minute}},
+                    "DL0ABC", "bridge.kss")
                     .ok);
         passes = passesOf(*archive);
         QCOMPARE(passes.size(), std::size_t{1});
@@ -444,7 +453,7 @@ private slots:
                 testsupport::framesEvery(pass * 100, 86, ArchiveTestStart + pass * 3 * 3600, 7);
             frames.insert(frames.end(), passFrames.begin(), passFrames.end());
         }
-        QVERIFY(importLog(*archive, testsupport::archiveTestLog(frames), "QZ9GS", "day.kss").ok);
+        QVERIFY(importFrames(*archive, frames, "QZ9GS", "day.kss").ok);
 
         const archive::TimeRange range{fromSeconds * Ms, toSeconds * Ms};
         archive::ArchivedRecord expectedMin;
@@ -510,7 +519,7 @@ private slots:
         for (int i = 0; i < 20; ++i) {
             frames.push_back({2 * i, ArchiveTestStart + 30 * i});
         }
-        QVERIFY(importLog(*archive, testsupport::archiveTestLog(frames), "QZ9GS", "known.kss").ok);
+        QVERIFY(importFrames(*archive, frames, "QZ9GS", "known.kss").ok);
 
         const archive::TimeRange range{ArchiveTestStart * Ms, (ArchiveTestStart + 600) * Ms};
         archive::TrendQuery trend(*archive);
@@ -541,16 +550,12 @@ private slots:
     void framesOfAStation() {
         auto archive = freshArchive();
         QVERIFY(archive);
-        QVERIFY(importLog(*archive,
-                          testsupport::archiveTestLog(
-                              testsupport::framesEvery(0, 10, ArchiveTestStart, 5)),
-                          "QZ9GS", "a.kss")
+        QVERIFY(importFrames(*archive, testsupport::framesEvery(0, 10, ArchiveTestStart, 5),
+                             "QZ9GS", "a.kss")
                     .ok);
         // The second station heard the last four of them, and two more.
-        QVERIFY(importLog(*archive,
-                          testsupport::archiveTestLog(
-                              testsupport::framesEvery(6, 6, ArchiveTestStart + 30, 5)),
-                          "DL0ABC", "b.kss")
+        QVERIFY(importFrames(*archive, testsupport::framesEvery(6, 6, ArchiveTestStart + 30, 5),
+                             "DL0ABC", "b.kss")
                     .ok);
         archive::RecordQuery query(*archive);
         const auto countFrames = [&](const std::optional<std::string>& station) {
@@ -592,10 +597,8 @@ private slots:
         QFETCH_GLOBAL(QString, backend);
         auto archive = freshArchive();
         QVERIFY(archive);
-        QVERIFY(importLog(*archive,
-                          testsupport::archiveTestLog(
-                              testsupport::framesEvery(0, 50, ArchiveTestStart, 2)),
-                          "QZ9GS", "small.kss")
+        QVERIFY(importFrames(*archive, testsupport::framesEvery(0, 50, ArchiveTestStart, 2),
+                             "QZ9GS", "small.kss")
                     .ok);
         const auto before = statisticsOf(*archive);
         // Big enough to outgrow the file limit of the test server (32 MB a
@@ -636,10 +639,8 @@ private slots:
             QVERIFY(testsupport::ArchiveBackends::administer(
                 "VACUUM vantorel.frame", testsupport::ArchiveBackends::databaseName()));
         }
-        QVERIFY(importLog(*archive,
-                          testsupport::archiveTestLog(
-                              testsupport::framesEvery(500, 10, ArchiveTestStart + 600, 2)),
-                          "QZ9GS", "next.kss")
+        QVERIFY(importFrames(*archive, testsupport::framesEvery(500, 10, ArchiveTestStart + 600, 2),
+                             "QZ9GS", "next.kss")
                     .ok);
         QCOMPARE(statisticsOf(*archive).frames, std::int64_t{before.frames + 10});
     }
@@ -650,17 +651,7 @@ private slots:
         QVERIFY(archive);
         const std::string log =
             testsupport::archiveTestLog(testsupport::framesEvery(0, 5, ArchiveTestStart, 1));
-        core::TelemetryStore store;
-        testsupport::RecordingListener listener;
-        listener.framesWanted = true;
-        core::KissReader reader(store, listener);
-        reader.readKissBytes(testsupport::bytesOf(log));
-        std::vector<std::vector<std::uint8_t>> frames;
-        for (const auto& frame : listener.frames) {
-            if (frame.front() != core::kiss::TimestampCommand) {
-                frames.push_back(frame);
-            }
-        }
+        const auto frames = dataFramesOf(log);
         QCOMPARE(frames.size(), std::size_t{5});
 
         ArchiveWriter live(*archive,
