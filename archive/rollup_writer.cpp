@@ -77,15 +77,16 @@ bool mergeArchived(Database& db, std::int64_t span, std::vector<Block>& run,
     existing->bindInteger(1, span);
     existing->bindInteger(2, run.front().start);
     existing->bindInteger(3, run.back().start);
+    // The rows come in whatever order the engine keeps them (a server's scan
+    // of a large table gives a block written anew after the others).
     std::vector<bool> archived(run.size(), false);
-    std::size_t at = 0;
     KindSummaries stored;
     while (existing->fetch()) {
         const std::int64_t start = existing->integer(0);
-        while (at < run.size() && run[at].start < start) {
-            ++at;
-        }
-        if (at == run.size() || run[at].start != start) {
+        const auto at = std::lower_bound(
+            run.begin(), run.end(), start,
+            [](const Block& block, std::int64_t value) { return block.start < value; });
+        if (at == run.end() || at->start != start) {
             continue;
         }
         if (!unpackStats(existing->bytes(1), stored)) {
@@ -93,9 +94,9 @@ bool mergeArchived(Database& db, std::int64_t span, std::vector<Block>& run,
             return false;
         }
         for (std::size_t k = 0; k < stored.size(); ++k) {
-            run[at].summaries[k].merge(stored[k]);
+            at->summaries[k].merge(stored[k]);
         }
-        archived[at] = true;
+        archived[static_cast<std::size_t>(at - run.begin())] = true;
     }
     if (existing->failed()) {
         error = db.errorString();

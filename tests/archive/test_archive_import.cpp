@@ -426,6 +426,39 @@ private slots:
         QCOMPARE(eps.channel(6).max, 7.202);
     }
 
+    void rollupsMergeWhateverOrderTheServerKeepsThemIn() {
+        QFETCH_GLOBAL(QString, backend);
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        if (backend == QLatin1String(testsupport::PostgresBackend)) {
+            // Rows in the order the table keeps them, as a large table's scans
+            // give them: a block written anew comes after the others.
+            QVERIFY(archive->database().execute(
+                "SET enable_indexscan = off; SET enable_indexonlyscan = off; "
+                "SET enable_bitmapscan = off"));
+        }
+        const std::int64_t minute = 60;
+        // Three minutes of one station; then another station adds to the
+        // first minute only (its block is written anew), and a third to all
+        // three and a fourth.
+        QVERIFY(importFrames(*archive, testsupport::framesEvery(0, 6, ArchiveTestStart, 30),
+                             "QZ9GS", "a.kss")
+                    .ok);
+        QVERIFY(importFrames(*archive, testsupport::framesEvery(100, 2, ArchiveTestStart, 30),
+                             "DL0ABC", "b.kss")
+                    .ok);
+        const auto third =
+            importFrames(*archive, testsupport::framesEvery(200, 8, ArchiveTestStart + 10, 30),
+                         "OK1XYZ", "c.kss");
+        QVERIFY2(third.ok, third.errorString.c_str());
+        archive::TrendQuery trend(*archive);
+        std::vector<archive::TrendBucket> buckets;
+        QVERIFY(trend.read(6, {ArchiveTestStart * Ms, (ArchiveTestStart + 4 * minute) * Ms}, 4,
+                           buckets));
+        QCOMPARE(buckets.size(), std::size_t{4});
+        QCOMPARE(countOf(buckets), std::int64_t{3 + 1 + 4});
+    }
+
     void trendCountsEveryRecordOfItsRangeOnce_data() {
         QTest::addColumn<qint64>("fromSeconds");
         QTest::addColumn<qint64>("toSeconds");
