@@ -8,10 +8,27 @@ namespace vantorel::archive {
 namespace {
 
 constexpr std::string_view RecordPageSql =
-    "SELECT id, time, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15,"
-    " c16, c17, c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31"
+    "SELECT id, time, kind, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14,"
+    " c15, c16, c17, c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31"
     " FROM frame WHERE id >= ? AND id < ? AND kind = ? ORDER BY id LIMIT ?";
-constexpr int FirstValueColumn = 2;
+constexpr std::string_view AnyRecordPageSql =
+    "SELECT id, time, kind, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14,"
+    " c15, c16, c17, c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31"
+    " FROM frame WHERE id >= ? AND id < ? AND kind > 0 ORDER BY id LIMIT ?";
+constexpr int FirstValueColumn = 3;
+
+// A row of either page of records: the record, its group's values only.
+void readRecord(const Statement& row, ArchivedRecord& record) {
+    record.frameId = row.integer(0);
+    record.timeMs = row.integer(1);
+    record.group =
+        groupOf(static_cast<FrameKind>(row.integer(2))).value_or(core::ChannelGroup::Eps);
+    const int last = core::ChannelCatalogue::lastChannel(record.group);
+    for (int channel = core::ChannelCatalogue::firstChannel(record.group); channel <= last;
+         ++channel) {
+        record.values[static_cast<std::size_t>(channel)] = row.real(FirstValueColumn + channel);
+    }
+}
 
 constexpr std::string_view FramePageSql =
     "SELECT id, time, bytes FROM frame WHERE id >= ? AND id < ? ORDER BY id LIMIT ?";
@@ -60,8 +77,6 @@ bool RecordQuery::pages(std::string_view sql, std::int64_t from, std::int64_t en
 
 bool RecordQuery::records(core::ChannelGroup group, const TimeRange& range,
                           const RecordVisit& visit) {
-    const int first = core::ChannelCatalogue::firstChannel(group);
-    const int last = core::ChannelCatalogue::lastChannel(group);
     ArchivedRecord record;
     return pages(
         RecordPageSql, FrameKey::firstAt(range.from), FrameKey::firstAt(range.to),
@@ -70,12 +85,18 @@ bool RecordQuery::records(core::ChannelGroup group, const TimeRange& range,
             page.bindInteger(index + 1, PageRows);
         },
         [&](const Statement& row) {
-            record.frameId = row.integer(0);
-            record.timeMs = row.integer(1);
-            for (int channel = first; channel <= last; ++channel) {
-                record.values[static_cast<std::size_t>(channel)] =
-                    row.real(FirstValueColumn + channel);
-            }
+            readRecord(row, record);
+            return visit(record);
+        });
+}
+
+bool RecordQuery::records(const TimeRange& range, const RecordVisit& visit) {
+    ArchivedRecord record;
+    return pages(
+        AnyRecordPageSql, FrameKey::firstAt(range.from), FrameKey::firstAt(range.to),
+        [&](Statement& page, int index) { page.bindInteger(index, PageRows); },
+        [&](const Statement& row) {
+            readRecord(row, record);
             return visit(record);
         });
 }

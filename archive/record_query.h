@@ -21,6 +21,7 @@ namespace vantorel::archive {
 struct ArchivedRecord {
     std::int64_t frameId = 0;
     std::int64_t timeMs = 0;
+    core::ChannelGroup group = core::ChannelGroup::Eps;
     // Indexed by channel number; only the group's channels are meaningful.
     std::array<double, core::ChannelCount> values{};
 };
@@ -46,6 +47,9 @@ public:
 
     // The records of group with times in range. False with errorString().
     bool records(core::ChannelGroup group, const TimeRange& range, const RecordVisit& visit);
+    // The records of every kind with times in range, in one pass over them
+    // (a pass's records for a window to show).
+    bool records(const TimeRange& range, const RecordVisit& visit);
     // Every frame with a time in range; with station, only those the station
     // heard (its callsign as archived). A station the archive does not know
     // is a failure.

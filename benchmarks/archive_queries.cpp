@@ -141,16 +141,13 @@ bool benchmark(const std::string& text) {
         const archive::PassInfo& pass = passes[random() % passes.size()];
         const auto start = Clock::now();
         std::int64_t rows = 0;
-        for (const auto group :
-             {core::ChannelGroup::Eps, core::ChannelGroup::Radio, core::ChannelGroup::Status}) {
-            if (!records.records(group, {pass.firstTime, pass.lastTime + 1},
-                                 [&](const archive::ArchivedRecord&) {
-                                     ++rows;
-                                     return true;
-                                 })) {
-                std::fprintf(stderr, "archive_queries: %s\n", records.errorString().c_str());
-                return false;
-            }
+        if (!records.records({pass.firstTime, pass.lastTime + 1},
+                             [&](const archive::ArchivedRecord&) {
+                                 ++rows;
+                                 return true;
+                             })) {
+            std::fprintf(stderr, "archive_queries: %s\n", records.errorString().c_str());
+            return false;
         }
         if (i >= 10) {
             passTiming.ms.push_back(elapsedMs(start));

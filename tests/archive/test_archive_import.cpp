@@ -237,6 +237,30 @@ private slots:
              {core::ChannelGroup::Eps, core::ChannelGroup::Radio, core::ChannelGroup::Status}) {
             QCOMPARE(archivedCsv(*archive, group), decodedCsv(log, group));
         }
+
+        // All kinds in one go, as a pass is opened: the same records, in order.
+        std::array<std::string, 3> csv;
+        for (const auto group :
+             {core::ChannelGroup::Eps, core::ChannelGroup::Radio, core::ChannelGroup::Status}) {
+            exports::appendCsvHeader(csv[static_cast<std::size_t>(group)], group);
+        }
+        std::int64_t previous = 0;
+        archive::RecordQuery query(*archive);
+        QVERIFY(query.records(everything(), [&](const archive::ArchivedRecord& archived) {
+            core::TelemetryRecord record;
+            record.timestamp = core::TimestampText(core::utcTimestampText(
+                core::UtcMilliseconds{std::chrono::milliseconds{archived.timeMs}}));
+            record.values = archived.values;
+            exports::appendCsvLine(csv[static_cast<std::size_t>(archived.group)], archived.group,
+                                   record, '.');
+            const bool inOrder = archived.frameId > previous;
+            previous = archived.frameId;
+            return inOrder;
+        }));
+        for (const auto group :
+             {core::ChannelGroup::Eps, core::ChannelGroup::Radio, core::ChannelGroup::Status}) {
+            QCOMPARE(csv[static_cast<std::size_t>(group)], decodedCsv(log, group));
+        }
     }
 
     void theSameFileTwiceAddsNothing() {
