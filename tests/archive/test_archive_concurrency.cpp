@@ -28,9 +28,9 @@ using archive::ArchiveLocation;
 namespace {
 
 // Enough frames that an import takes a good part of a second, and few enough
-// that the test server's files (at most 32 MB each) take it, and what a killed
+// that the test server's files (at most 16 MB each) take it, and what a killed
 // import of it left behind, twice over.
-constexpr int BigLogFrames = 60000;
+constexpr int BigLogFrames = 30000;
 
 archive::TimeRange everything() {
     return {0, std::numeric_limits<std::int64_t>::max() / 2};

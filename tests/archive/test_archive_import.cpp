@@ -658,10 +658,10 @@ private slots:
                              "QZ9GS", "small.kss")
                     .ok);
         const auto before = statisticsOf(*archive);
-        // Big enough to outgrow the file limit of the test server (32 MB a
+        // Big enough to outgrow the file limit of the test server (16 MB a
         // file), or the one set here for the SQLite file.
         const std::string big = testsupport::archiveTestLog(
-            testsupport::framesEvery(1000, 160000, ArchiveTestStart + 86400, 1));
+            testsupport::framesEvery(1000, 90000, ArchiveTestStart + 86400, 1));
         archive::ImportResult failed;
         if (backend == QLatin1String(testsupport::SqliteBackend)) {
             struct stat status {};
