@@ -25,7 +25,10 @@ constexpr std::string_view PostgresUpdateTableSql =
 constexpr std::string_view ApplyUpdatesSql =
     "UPDATE rollup SET stats = u.stats FROM rollup_update AS u"
     " WHERE rollup.span = u.span AND rollup.start = u.start";
-constexpr std::string_view ClearUpdatesSql = "DELETE FROM rollup_update";
+// A server never vacuums a session's temporary table: deleted rows would pile
+// up and every later update would scan them, so the server truncates it.
+constexpr std::string_view SqliteClearUpdatesSql = "DELETE FROM rollup_update";
+constexpr std::string_view PostgresClearUpdatesSql = "TRUNCATE rollup_update";
 constexpr std::string_view ExistingSql =
     "SELECT start, stats FROM rollup WHERE span = ? AND start >= ? AND start <= ?";
 
@@ -146,7 +149,9 @@ bool updateBlocks(Database& db, std::int64_t span, const std::vector<const Block
     if (!insertBlocks(db, RollupUpdateTable, span, blocks, error)) {
         return false;
     }
-    if (!db.execute(ApplyUpdatesSql) || !db.execute(ClearUpdatesSql)) {
+    const bool sqlite = db.backend() == Backend::Sqlite;
+    if (!db.execute(ApplyUpdatesSql) ||
+        !db.execute(sqlite ? SqliteClearUpdatesSql : PostgresClearUpdatesSql)) {
         error = db.errorString();
         return false;
     }
