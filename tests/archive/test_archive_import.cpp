@@ -634,7 +634,7 @@ private slots:
         auto archive = freshArchive();
         QVERIFY(archive);
         const std::string station = "O'Brien\"; DROP TABLE frame; --Z\xC3\xBCrich\xFF";
-        const std::string name = "/tmp/it's; \"a\" pass \xE4.kss";
+        const std::string name = "/data/passes/it's; \"a\" pass \xE4.kss";
         const auto result = importLog(
             *archive,
             testsupport::archiveTestLog(testsupport::framesEvery(0, 4, ArchiveTestStart, 1)),
