@@ -31,13 +31,15 @@
 // own, so two equal frames of one log stay two.
 //
 // Dedup costs no index probe per frame: the frames archived around each chunk's
-// times are read with one range query on the time key (usually none at all),
-// and matched in memory. A frame keeps the time of the reception that first
-// archived it, so a later reception never moves it between rollup blocks or
-// passes.
+// times are read with one range query on the time key (for a log of new
+// passes, no more than the chunk before left there), and matched in memory. A frame keeps the time
+// of the reception that first archived it, so a later reception never moves it between rollup
+// blocks or passes.
 //
 // Writers of one archive take turns: each write transaction holds the
-// archive's write lock (database.h).
+// archive's write lock (database.h). A commit may thus wait while another
+// program imports a large file; a live session commits away from the thread
+// that receives.
 #pragma once
 
 #include "archive.h"
