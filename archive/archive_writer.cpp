@@ -530,8 +530,8 @@ bool ArchiveWriter::insertReceptions(const std::vector<AddedReception>& receptio
 
 bool ArchiveWriter::finishTransaction() {
     std::string error;
-    if (!writeRollups(m_db, m_drafts, error) ||
-        !writePasses(m_db, m_drafts, m_stationId, m_archive.settings().passGapMs, error)) {
+    if (!writePasses(m_db, m_drafts, m_stationId, m_archive.settings().passGapMs, error) ||
+        !writeRollups(m_db, m_drafts, error)) {
         return fail(error);
     }
     Statement* source = m_db.statement(UpdateSourceSql);

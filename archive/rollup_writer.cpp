@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 namespace vantorel::archive {
@@ -40,13 +41,15 @@ struct Block {
     KindSummaries summaries;
 };
 
-// The finest blocks the drafts touch, in order of start.
-std::vector<Block> finestBlocks(const BlockDrafts& drafts) {
+// The finest blocks the drafts touch, in order of start, their summaries
+// taken from the drafts.
+std::vector<Block> finestBlocks(BlockDrafts& drafts) {
     std::vector<Block> blocks;
-    for (const auto& [minute, draft] : drafts) {
+    blocks.reserve(drafts.size());
+    for (auto& [minute, draft] : drafts) {
         if (std::any_of(draft.records.begin(), draft.records.end(),
                         [](const RecordSummary& summary) { return !summary.empty(); })) {
-            blocks.push_back({minute, draft.records});
+            blocks.push_back({minute, std::move(draft.records)});
         }
     }
     return blocks;
@@ -69,7 +72,7 @@ std::vector<Block> coarserBlocks(const std::vector<Block>& finer, std::int64_t s
 
 // Merges the archived blocks into run (neighbouring blocks, in order), and
 // sorts them into those to insert and those to update.
-bool mergeArchived(Database& db, std::int64_t span, std::vector<Block>& run,
+bool mergeArchived(Database& db, std::int64_t span, std::span<Block> run,
                    std::vector<const Block*>& inserts, std::vector<const Block*>& updates,
                    std::string& error) {
     Statement* existing = db.statement(ExistingSql);
@@ -160,16 +163,17 @@ bool updateBlocks(Database& db, std::int64_t span, const std::vector<const Block
 
 } // namespace
 
-bool writeRollups(Database& db, const BlockDrafts& drafts, std::string& error) {
+bool writeRollups(Database& db, BlockDrafts& drafts, std::string& error) {
     static_assert(RollupSpansMs.front() == 60 * 1000, "the drafts are the finest blocks");
     bool updateTableReady = false;
-    std::vector<Block> finer;
-    for (const std::int64_t span : RollupSpansMs) {
-        // Made of the new blocks of the level below, before those were merged
-        // with what the archive held.
-        std::vector<Block> blocks =
-            span == FinestRollupSpanMs ? finestBlocks(drafts) : coarserBlocks(finer, span);
-        finer = blocks;
+    std::vector<Block> blocks = finestBlocks(drafts);
+    for (std::size_t level = 0; level < RollupSpansMs.size(); ++level) {
+        const std::int64_t span = RollupSpansMs[level];
+        // The next level is made of this one's new blocks, before they are
+        // merged with what the archive held.
+        std::vector<Block> coarser = level + 1 < RollupSpansMs.size()
+                                         ? coarserBlocks(blocks, RollupSpansMs[level + 1])
+                                         : std::vector<Block>();
         std::size_t runStart = 0;
         while (runStart < blocks.size()) {
             std::size_t runEnd = runStart + 1;
@@ -177,8 +181,8 @@ bool writeRollups(Database& db, const BlockDrafts& drafts, std::string& error) {
                    blocks[runEnd].start - blocks[runEnd - 1].start <= RunGapBlocks * span) {
                 ++runEnd;
             }
-            std::vector<Block> run(std::make_move_iterator(blocks.begin() + runStart),
-                                   std::make_move_iterator(blocks.begin() + runEnd));
+            const std::span<Block> run(blocks.begin() + static_cast<std::ptrdiff_t>(runStart),
+                                       runEnd - runStart);
             runStart = runEnd;
             std::vector<const Block*> inserts;
             std::vector<const Block*> updates;
@@ -188,6 +192,7 @@ bool writeRollups(Database& db, const BlockDrafts& drafts, std::string& error) {
                 return false;
             }
         }
+        blocks = std::move(coarser);
     }
     return true;
 }

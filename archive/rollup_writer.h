@@ -13,7 +13,9 @@
 
 namespace vantorel::archive {
 
-// Inside the caller's write transaction; false with error on a failure.
-bool writeRollups(Database& db, const BlockDrafts& drafts, std::string& error);
+// Inside the caller's write transaction; false with error on a failure. The
+// drafts' record summaries are taken (moved out), not copied: write the
+// passes, which read them, first.
+bool writeRollups(Database& db, BlockDrafts& drafts, std::string& error);
 
 } // namespace vantorel::archive
