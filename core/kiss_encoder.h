@@ -19,6 +19,11 @@ inline constexpr std::uint8_t Tfend = 0xDC;
 inline constexpr std::uint8_t Tfesc = 0xDD;
 inline constexpr std::uint8_t TimestampCommand = 9;
 inline constexpr std::uint8_t DataCommand = 0;
+
+// A KISS data frame: command 0 on any of the ports 0..15 (the high nibble).
+constexpr bool isDataCommand(std::uint8_t command) {
+    return (command & 0x0F) == 0;
+}
 } // namespace kiss
 
 // Appends bytes to out with FEND and FESC escaped.

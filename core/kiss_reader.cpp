@@ -66,11 +66,6 @@ constexpr std::array<std::array<char, 4>, 256> HexTable = [] {
     return table;
 }();
 
-// A KISS data frame: command 0 on any of the ports 0..15 (the high nibble).
-constexpr bool isKissDataCommand(std::uint8_t command) {
-    return (command & 0x0F) == 0;
-}
-
 constexpr std::uint8_t unescaped(std::uint8_t byte) {
     return byte == kiss::Tfend ? kiss::Fend : byte == kiss::Tfesc ? kiss::Fesc : byte;
 }
@@ -380,7 +375,7 @@ bool KissReader::finishFrame() {
     // every frame takes the other way, as timestamp and unusual frames do).
     ++m_report.frames;
     if (static_cast<std::uint64_t>(positions - 1) < m_usualLimit &&
-        isKissDataCommand(m_frame.bytes[1])) [[likely]] {
+        kiss::isDataCommand(m_frame.bytes[1])) [[likely]] {
         if (m_wantsHexDumpLines) {
             emitHexDumpLine();
         }
@@ -406,7 +401,7 @@ void KissReader::takeFrameAside() {
         reportFrame(positions);
     }
     if (static_cast<std::uint64_t>(positions - 1) >= LastStoredPosition ||
-        !isKissDataCommand(command)) {
+        !kiss::isDataCommand(command)) {
         countUnusualFrame(positions, command);
     }
     if (command == kiss::TimestampCommand) {
@@ -425,8 +420,7 @@ void KissReader::countUnusualFrame(std::int64_t positions, std::uint8_t command)
         ++m_notUnknown;
         return;
     }
-    if (!isKissDataCommand(command) && command != kiss::TimestampCommand &&
-        !PacketDecoder::isKnownPacketType(m_frame.at(PacketTypePosition))) [[unlikely]] {
+    if (isStrayFrame(command, m_frame.at(PacketTypePosition))) [[unlikely]] {
         // Neither a KISS frame nor a packet: stray bytes between two FENDs.
         --m_report.frames;
         m_report.bytesOutsideFrames += positions;

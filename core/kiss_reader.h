@@ -17,6 +17,7 @@
 #pragma once
 
 #include "frame_buffer.h"
+#include "kiss_encoder.h"
 #include "packet_decoder.h"
 #include "reading_report.h"
 #include "timestamp_text.h"
@@ -67,6 +68,14 @@ public:
     void beginStream();
     bool feed(std::span<const std::uint8_t> bytes);
     void endStream();
+
+    // A frame of these that is neither a KISS data frame, nor a timestamp
+    // frame, nor a packet of a known type is stray bytes between two FENDs:
+    // the report counts it as bytes outside frames, not as a frame.
+    static constexpr bool isStrayFrame(std::uint8_t command, std::uint8_t packetType) {
+        return !kiss::isDataCommand(command) && command != kiss::TimestampCommand &&
+               !PacketDecoder::isKnownPacketType(packetType);
+    }
 
     const std::string& errorString() const { return m_errorString; }
     // What the framing met in the latest reading, up to where it ended (the

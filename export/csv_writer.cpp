@@ -13,32 +13,41 @@ constexpr std::string_view LineEnd = "\r\n";
 
 } // namespace
 
-std::string csvText(const core::TelemetryStore& store, char decimalSeparator) {
+void appendCsvHeader(std::string& out, core::ChannelGroup group) {
     using core::ChannelCatalogue;
-    using core::ChannelGroup;
-    const int first = ChannelCatalogue::firstChannel(ChannelGroup::Eps);
-    const int last = ChannelCatalogue::lastChannel(ChannelGroup::Eps);
-    const int count = store.count(ChannelGroup::Eps);
-
-    std::string text = "utc;";
-    for (int channel = first; channel <= last; ++channel) {
-        text += ChannelCatalogue::caption(channel);
-        text += ';';
+    out += "utc;";
+    for (int channel = ChannelCatalogue::firstChannel(group);
+         channel <= ChannelCatalogue::lastChannel(group); ++channel) {
+        out += ChannelCatalogue::caption(channel);
+        out += ';';
     }
-    text += LineEnd;
+    out += LineEnd;
+}
 
+void appendCsvLine(std::string& out, core::ChannelGroup group, const core::TelemetryRecord& record,
+                   char decimalSeparator) {
+    using core::ChannelCatalogue;
+    core::appendShownText(out, record.timestamp.view());
+    out += ';';
+    for (int channel = ChannelCatalogue::firstChannel(group);
+         channel <= ChannelCatalogue::lastChannel(group); ++channel) {
+        out += core::twoDecimalText(record.values[static_cast<std::size_t>(channel)],
+                                    decimalSeparator);
+        out += ';';
+    }
+    out += LineEnd;
+}
+
+std::string csvText(const core::TelemetryStore& store, char decimalSeparator) {
+    using core::ChannelGroup;
+    const int count = store.count(ChannelGroup::Eps);
+    std::string text;
+    appendCsvHeader(text, ChannelGroup::Eps);
     // A record line is about 150 bytes; one reservation spares the regrowth.
     text.reserve(text.size() + static_cast<std::size_t>(count) * 160);
     for (int slot = 1; slot <= count; ++slot) {
-        const core::TelemetryRecord& record = store.record(ChannelGroup::Eps, slot);
-        core::appendShownText(text, record.timestamp.view());
-        text += ';';
-        for (int channel = first; channel <= last; ++channel) {
-            text += core::twoDecimalText(record.values[static_cast<std::size_t>(channel)],
-                                         decimalSeparator);
-            text += ';';
-        }
-        text += LineEnd;
+        appendCsvLine(text, ChannelGroup::Eps, store.record(ChannelGroup::Eps, slot),
+                      decimalSeparator);
     }
     return text;
 }

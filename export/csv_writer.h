@@ -10,15 +10,25 @@
 // ";". With no EPS records the file is the header line alone.
 #pragma once
 
+#include "core/channel_catalogue.h"
 #include "export/atomic_file.h"
 
 #include <string>
 
 namespace vantorel::core {
 class TelemetryStore;
-}
+struct TelemetryRecord;
+} // namespace vantorel::core
 
 namespace vantorel::exports {
+
+// The header line of a table of group's records: "utc;" and the captions of
+// its channels, each followed by ";", and CR LF. The EPS table is the file
+// below; the other kinds take the same shape.
+void appendCsvHeader(std::string& out, core::ChannelGroup group);
+// One record's line: its timestamp, ";", and its group's values in "0.00".
+void appendCsvLine(std::string& out, core::ChannelGroup group, const core::TelemetryRecord& record,
+                   char decimalSeparator);
 
 // The whole file's bytes. decimalSeparator is the user's locale's in the
 // window, "." in the headless decoder; the field separator is ";" always.

@@ -23,6 +23,7 @@
 // series instead of the C library's, integer time arithmetic and a fixed-seed
 // random generator; the build turns off contraction into fused multiply-adds.
 #include "tools/kiss_log_builder.h"
+#include "tools/splitmix64.h"
 
 #include <cmath>
 #include <cstdint>
@@ -41,19 +42,13 @@ using vantorel::tools::RadioFields;
 
 constexpr double Pi = 3.14159265358979323846;
 
-// splitmix64: small, fast and the same sequence everywhere.
+// The sequence of tools/splitmix64.h, with the shapes of noise the model wants.
 class Random final {
 public:
     explicit Random(std::uint64_t seed)
-        : m_state(seed) {}
+        : m_generator(seed) {}
 
-    std::uint64_t next() {
-        m_state += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = m_state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
+    std::uint64_t next() { return m_generator.next(); }
     // A whole number in -amplitude..amplitude, roughly bell-shaped.
     int noise(int amplitude) {
         const auto span = static_cast<std::uint64_t>(amplitude) + 1;
@@ -67,7 +62,7 @@ public:
     }
 
 private:
-    std::uint64_t m_state;
+    vantorel::tools::SplitMix64 m_generator;
 };
 
 double sine(double x) {
