@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "receive_settings.h"
 
-#include <QSettings>
+#include "live/station_settings.h"
+
 #include <QStandardPaths>
 
 namespace vantorel::ui {
 
-namespace {
-
-QSettings userSettings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vantorel"),
-                     QStringLiteral("vantorel"));
-}
-
-} // namespace
+using live::userSettings;
 
 std::variant<live::TcpEndpoint, live::SerialEndpoint> ReceiveSettings::endpoint() const {
     if (kind == Kind::Serial) {
