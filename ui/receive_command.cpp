@@ -104,8 +104,7 @@ void ReceiveCommand::showState() {
     const live::ConnectionState& state = m_reception.state();
     const bool running = m_reception.isRunning();
     if (!running && m_reception.recordingDiscarded()) {
-        m_widgets.statusLine->showResult(state.source,
-                                         QStringLiteral(": nothing received; no recording kept"),
+        m_widgets.statusLine->showResult(state.source, u": " + m_reception.discardedText(),
                                          StatusLine::Outcome::Success);
         return;
     }
