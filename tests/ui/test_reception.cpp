@@ -63,6 +63,7 @@ private slots:
     void burstArrivesWhole();
     void dialogStartsFromTheLastAnswers();
     void recordingThatCannotBeCreated();
+    void sourceThatIsNoSerialDevice();
     void eachGroupShowsItsNewestRecord();
     void groupTimesShowTheirAge();
     void hexDumpFollowsFromTheEnd();
@@ -320,6 +321,25 @@ void TestReception::recordingThatCannotBeCreated() {
     QCOMPARE(receiveAction()->text(), QStringLiteral("&Receive from TNC…"));
     QVERIFY(openAction()->isEnabled());
     QVERIFY(!QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, 200));
+}
+
+// A serial "device" that can never be one is refused at once, before a
+// recording is made, rather than tried for ever.
+void TestReception::sourceThatIsNoSerialDevice() {
+    m_answer.kind = ReceiveSettings::Kind::Serial;
+    m_answer.device = QStringLiteral("/dev/null");
+    const vantorel::ui::MessageBoxRecorder boxes;
+    receiveAction()->trigger();
+    QVERIFY(!m_window->isReceiving());
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().front().text,
+             QStringLiteral("Cannot receive from /dev/null (9600 Bd): not a serial device.\n\n"
+                            "Nothing is received; choose another TNC."));
+    QCOMPARE(m_window->statusLine().fullText(),
+             QStringLiteral("/dev/null (9600 Bd): not a serial device"));
+    QCOMPARE(m_window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
+    QCOMPARE(receiveAction()->text(), QStringLiteral("&Receive from TNC…"));
+    QVERIFY(!QDir(m_answer.recordingFolder).exists());
 }
 
 // Following live data, each group shows its own newest record with its own
