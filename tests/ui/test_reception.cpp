@@ -5,10 +5,15 @@
 // reception ends its recording reads back to the hex dump that was shown.
 #include "tests/support/free_port.h"
 #include "tests/support/window_fixture.h"
+#include "tools/kiss_log_builder.h"
+#include "ui/channel_rows.h"
+#include "ui/custom_plot.h"
+#include "ui/history_chart.h"
 #include "ui/message_box.h"
 #include "ui/receive_command.h"
 #include "ui/receive_dialog.h"
 #include "ui/status_line.h"
+#include "ui/telemetry_tabs.h"
 #include "ui/value_text.h"
 
 #include <QAction>
@@ -70,6 +75,8 @@ private slots:
     void commandResultStaysReadable();
     void frameCountAgreesWithTheRecords();
     void nothingReceivedLeavesNoRecording();
+    void timestampControlCharactersShownAsQuestionMarks_data();
+    void timestampControlCharactersShownAsQuestionMarks();
 
 private:
     // Starts the reception through the menu item with the scripted dialog's
@@ -550,6 +557,48 @@ void TestReception::nothingReceivedLeavesNoRecording() {
     QVERIFY2(!line.contains(QStringLiteral("has been recorded")), qPrintable(line));
     QVERIFY2(line.contains(QStringLiteral("nothing received")), qPrintable(line));
     QVERIFY(QDir(m_answer.recordingFolder).entryList(QDir::Files).isEmpty());
+}
+
+// A TNC's timestamp text may carry any bytes: every label that shows it
+// shows its control characters as "?", and everything else as it came.
+void TestReception::timestampControlCharactersShownAsQuestionMarks_data() {
+    QTest::addColumn<QByteArray>("timestamp");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("terminal escape") << QByteArray("\x1b[2J2026-11-21 10:19:10 UTC")
+                                     << QStringLiteral("?[2J2026-11-21 10:19:10 UTC");
+    QTest::newRow("line breaks") << QByteArray("2026-11-21 10:19:10 UTC\r\n")
+                                 << QStringLiteral("2026-11-21 10:19:10 UTC??");
+    QTest::newRow("NUL, tab and DEL") << QByteArray("2026-11-21\x00 10:19\t10\x7f UTC", 25)
+                                      << QStringLiteral("2026-11-21? 10:19?10? UTC");
+    QTest::newRow("Latin-1 kept") << QByteArray("2026-11-21 10:19:10 UTC \xb0")
+                                  << QStringLiteral("2026-11-21 10:19:10 UTC \u00b0");
+}
+
+void TestReception::timestampControlCharactersShownAsQuestionMarks() {
+    QFETCH(QByteArray, timestamp);
+    QFETCH(QString, shown);
+    startThroughMenu();
+    vantorel::tools::KissLogBuilder log;
+    log.timestamp(timestamp.toStdString()).eps({});
+    send(QByteArray::fromStdString(log.bytes()));
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("1/1"),
+                              WaitMs);
+
+    QCOMPARE(label(QStringLiteral("timestampLabel")), shown);
+    QCOMPARE(label(QStringLiteral("recordTimeLabel")), shown);
+    const auto& rows = m_window->tabs().channelRows();
+    QCOMPARE(rows.groupTimeLabel(vantorel::core::ChannelGroup::Eps)->text(), shown);
+    // The chart draws live records at a pace of its own.
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("timeSpanLabel")), shown, WaitMs);
+    const auto* plot = find<QCustomPlot>(*m_window, QStringLiteral("chart"));
+    const QPoint row(static_cast<int>(plot->xAxis->coordToPixel(1)), plot->height() / 2);
+    const QString toolTip = m_window->historyChart().toolTipAt(row);
+    QVERIFY2(toolTip.startsWith(u"Record 1 \u00b7 " + shown + u" \u00b7 "), qPrintable(toolTip));
+    QVERIFY(m_window->readingView()
+                .hexDump()
+                .data(m_window->readingView().hexDump().index(0))
+                .toString()
+                .startsWith(shown + u" | "));
 }
 
 QTEST_MAIN(TestReception)
