@@ -85,7 +85,7 @@ bool ReceiveCommand::start(const live::TncSource& source, const std::string& fol
         return false;
     }
     m_session.setLive(true);
-    m_session.setCurrentFile(m_reception.recordingPath());
+    m_session.setCurrentFile(m_reception.recordingFile());
     m_widgets.receiveCommand->setText(StopText);
     m_widgets.openCommand->setEnabled(false);
     emit started();

@@ -31,7 +31,11 @@
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace testsupport = vantorel::testsupport;
 
@@ -77,6 +81,8 @@ private slots:
     void nothingReceivedLeavesNoRecording();
     void timestampControlCharactersShownAsQuestionMarks_data();
     void timestampControlCharactersShownAsQuestionMarks();
+    void exportsBesideARecordingOfAnyName_data();
+    void exportsBesideARecordingOfAnyName();
 
 private:
     // Starts the reception through the menu item with the scripted dialog's
@@ -599,6 +605,56 @@ void TestReception::timestampControlCharactersShownAsQuestionMarks() {
                 .data(m_window->readingView().hexDump().index(0))
                 .toString()
                 .startsWith(shown + u" | "));
+}
+
+// Folder names are bytes, and Qt's text for one in no valid UTF-8 encodes
+// back to another name ("\xFF" comes back as "\xEF\xBF\xBD"). The exports of a
+// live session go beside its recording all the same, not into a folder of
+// that other name.
+void TestReception::exportsBesideARecordingOfAnyName_data() {
+    QTest::addColumn<QByteArray>("folderName");
+    QTest::newRow("plain name") << QByteArray("passes");
+    QTest::newRow("name in no valid UTF-8") << QByteArray("passes\xFF\xFE");
+}
+
+void TestReception::exportsBesideARecordingOfAnyName() {
+    QFETCH(QByteArray, folderName);
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + '/' + folderName;
+    const bool textKeepsTheName = QFile::encodeName(QFile::decodeName(folder)) == folder;
+    QCOMPARE(textKeepsTheName, folderName == "passes");
+    QVERIFY(m_window->startReceiving(
+        vantorel::live::TcpEndpoint{QStringLiteral("127.0.0.1"), m_server.serverPort()},
+        folder.toStdString()));
+    QVERIFY(QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, WaitMs));
+    m_client = m_server.nextPendingConnection();
+    send(QByteArray::fromStdString(testsupport::packetLog(2, 1, 1)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->session().store().count(vantorel::core::ChannelGroup::Eps),
+                              2, WaitMs);
+    const std::string recording = m_window->receiveCommand().reception().recordingFile();
+    QCOMPARE(m_window->session().currentFileName(), recording);
+
+    find<QAction>(*m_window, QStringLiteral("writeCsvAction"))->trigger();
+    find<QAction>(*m_window, QStringLiteral("writeTlmAction"))->trigger();
+    const std::string stem =
+        recording.substr(0, recording.size() - std::string_view(".kss").size());
+    for (const std::string& written : {stem + ".csv", stem + ".tlm"}) {
+        struct stat status {};
+        QVERIFY2(::stat(written.c_str(), &status) == 0 && status.st_size > 0, written.c_str());
+    }
+    QVERIFY2(m_window->statusLine().fullText().endsWith(QStringLiteral(".tlm has been written")),
+             qPrintable(m_window->statusLine().fullText()));
+    // Nothing went to the folder Qt's text would name. Qt lists such names as
+    // text it cannot open again: counted, and removed, as bytes.
+    std::vector<std::string> folders;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QFile::encodeName(m_dir->path()).toStdString())) {
+        if (entry.is_directory()) {
+            folders.push_back(entry.path().string());
+        }
+    }
+    QCOMPARE(folders, std::vector<std::string>{folder.toStdString()});
+    m_window->receiveCommand().stop();
+    std::filesystem::remove_all(folder.toStdString());
 }
 
 QTEST_MAIN(TestReception)
