@@ -5,17 +5,22 @@
 // or a pass scheduler can open the window connected.
 
 #include "export/temporary_files.h"
+#include "live/end_signals.h"
 #include "live/tnc_endpoint.h"
 #include "ui/main_window.h"
 #include "ui/receive_settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -24,6 +29,25 @@ constexpr int UsageError = 2;
 int usageError(const QString& message) {
     std::fprintf(stderr, "vantorel: %s\nTry 'vantorel --help'.\n", qUtf8Printable(message));
     return UsageError;
+}
+
+// The last value of the option as the bytes given: Qt reads the command line
+// as text, and a folder named in no valid UTF-8 would come back as another
+// name. arguments are those Qt left after taking its own.
+std::string rawOptionValue(int argc, char** argv, std::string_view name) {
+    std::string value;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            break;
+        }
+        if (argument == name && i + 1 < argc) {
+            value = argv[++i];
+        } else if (argument.starts_with(name) && argument.substr(name.size()).starts_with('=')) {
+            value = argument.substr(name.size() + 1);
+        }
+    }
+    return value;
 }
 
 } // namespace
@@ -97,10 +121,20 @@ int main(int argc, char* argv[]) {
     vantorel::ui::MainWindow window;
     window.show();
 
+    // Ended by SIGINT or SIGTERM, the window ends as Exit does: a reception
+    // shows what has arrived and closes its recording first.
+    const vantorel::live::EndSignals endSignals;
+    QObject::connect(&endSignals, &vantorel::live::EndSignals::endRequested, &window,
+                     &vantorel::ui::MainWindow::exitProgram);
+
     if (source) {
-        const QString folder = parser.isSet(folderOption)
-                                   ? QFileInfo(parser.value(folderOption)).absoluteFilePath()
-                                   : vantorel::ui::ReceiveSettings::load().recordingFolder;
+        const std::string folder =
+            parser.isSet(folderOption)
+                ? std::filesystem::absolute(rawOptionValue(argc, argv, "--record-dir"))
+                      .lexically_normal()
+                      .string()
+                : QFile::encodeName(vantorel::ui::ReceiveSettings::load().recordingFolder)
+                      .toStdString();
         QTimer::singleShot(0, &window,
                            [&window, source, folder] { window.startReceiving(*source, folder); });
     } else if (!paths.isEmpty()) {

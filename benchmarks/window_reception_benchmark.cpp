@@ -23,6 +23,7 @@
 #include "ui/record_display.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -78,7 +79,7 @@ struct Session {
         }
         if (!window.startReceiving(
                 vantorel::live::TcpEndpoint{QStringLiteral("127.0.0.1"), server.serverPort()},
-                folder.path())) {
+                QFile::encodeName(folder.path()).toStdString())) {
             return false;
         }
         if (!runUntil([&] { return server.hasPendingConnections(); })) {

@@ -153,6 +153,7 @@ void KissReader::beginStream() {
     m_inFrame = false;
     m_escape = false;
     m_frameHasFesc = false;
+    m_frameTruncated = false;
     m_positions = 0;
     m_longFrameTail.clear();
     m_report = {};
@@ -182,6 +183,7 @@ void KissReader::endStream() {
     m_inFrame = false;
     m_escape = false;
     m_frameHasFesc = false;
+    m_frameTruncated = false;
     m_positions = 0;
     m_longFrameTail.clear();
     completeReport();
@@ -317,9 +319,10 @@ const std::uint8_t* KissReader::countLongFrameBytes(const std::uint8_t* p,
     while (!found && p < end && *p != kiss::Fend && *p != kiss::Fesc) {
         ++p;
     }
-    m_positions += p - start;
     if (m_wantsFrames) {
         keepLongFrameBytes(start, p);
+    } else {
+        m_positions += p - start;
     }
     return p;
 }
@@ -334,22 +337,26 @@ void KissReader::storeByte(std::uint8_t byte) {
 void KissReader::storeEscapedByte(std::uint8_t byte) {
     if (m_positions >= LastStoredPosition && m_wantsFrames) [[unlikely]] {
         keepLongFrameBytes(&byte, &byte + 1);
+        return;
     }
     storeByte(byte);
 }
 
 void KissReader::keepLongFrameBytes(const std::uint8_t* p, const std::uint8_t* end) {
-    const auto room =
-        static_cast<std::size_t>(MaxFrameSize - LastStoredPosition) - m_longFrameTail.size();
-    m_longFrameTail.insert(m_longFrameTail.end(), p,
-                           p + std::min(room, static_cast<std::size_t>(end - p)));
+    const auto room = static_cast<std::size_t>(MaxFrameSize - m_positions);
+    const std::size_t kept = std::min(room, static_cast<std::size_t>(end - p));
+    m_longFrameTail.insert(m_longFrameTail.end(), p, p + kept);
+    m_positions += static_cast<std::int64_t>(kept);
+    m_frameTruncated = m_frameTruncated || p + kept != end;
 }
 
 void KissReader::reportFrame(std::int64_t positions) {
     ReceivedFrame frame;
-    if (m_frameStart != nullptr && positions <= MaxFrameSize) {
+    // The bytes that came hold the whole frame, not the cut one.
+    if (m_frameStart != nullptr && !m_frameTruncated) {
         frame.asReceived = {m_frameStart, m_frameEnd};
     }
+    frame.truncated = m_frameTruncated;
     if (positions <= LastStoredPosition) {
         frame.bytes = {m_frame.bytes.data() + 1, static_cast<std::size_t>(positions)};
     } else {
@@ -399,6 +406,7 @@ void KissReader::takeFrameAside() {
     const std::uint8_t command = m_frame.at(1);
     if (m_wantsFrames) {
         reportFrame(positions);
+        m_frameTruncated = false;
     }
     if (static_cast<std::uint64_t>(positions - 1) >= LastStoredPosition ||
         !kiss::isDataCommand(command)) {

@@ -34,9 +34,12 @@ class TelemetryStore;
 
 class KissReader final {
 public:
-    // A frame handed to the listener's frameReceived is cut after this many
-    // positions, so a frame that never ends holds bounded memory; the reader
-    // itself still counts every position.
+    // For a listener that keeps frames (a live recording), a frame is cut after
+    // this many positions, so that a frame that never ends holds bounded
+    // memory. The frame is then the cut one throughout: it is recorded, listed
+    // and decoded with these positions alone, so what is shown is what the
+    // recording reads back, and the listener is told (ReceivedFrame::truncated).
+    // A reading for any other listener counts every position of every frame.
     static constexpr std::int64_t MaxFrameSize = std::int64_t{1} << 20;
 
     KissReader(TelemetryStore& store, ReaderListener& listener);
@@ -119,7 +122,9 @@ private:
     // Counts a frame that is empty, too long or not a KISS data frame.
     void countUnusualFrame(std::int64_t positions, std::uint8_t command);
     void readTimestamp(const FrameBuffer& frame);
-    // Keeps bytes beyond FrameBuffer's positions for frameReceived, up to MaxFrameSize.
+    // Keeps bytes beyond FrameBuffer's positions for frameReceived, up to
+    // MaxFrameSize positions in all, and takes them as the frame's positions;
+    // the bytes beyond are dropped and the frame marked as cut.
     void keepLongFrameBytes(const std::uint8_t* p, const std::uint8_t* end);
     void emitHexDumpLine();
     bool yieldAndContinue();
@@ -153,6 +158,8 @@ private:
     std::int64_t m_positions = 0;
     // A FESC takes no position, yet makes the frame in progress a frame.
     bool m_frameHasFesc = false;
+    // The frame in progress has lost bytes beyond MaxFrameSize positions.
+    bool m_frameTruncated = false;
     // Where the frame in progress began (just after its opening FEND) when
     // that lies in the piece being fed, else nullptr; and, while it is handed
     // on, where it ended (its closing FEND). A listener that keeps frames gets

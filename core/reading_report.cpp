@@ -56,6 +56,15 @@ std::string notKissReason(const ReadingReport& report) {
 
 } // namespace
 
+ReadingReport& ReadingReport::operator+=(const ReadingReport& other) {
+    bytes += other.bytes;
+    frames += other.frames;
+    for (const CountText& count : Counts) {
+        this->*count.count += other.*count.count;
+    }
+    return *this;
+}
+
 bool ReadingReport::anythingMet() const {
     if (!looksLikeKissLog()) {
         return true;

@@ -43,6 +43,10 @@ struct ReadingReport {
     // Records not stored because their table was full.
     std::int64_t droppedAtCapacity = 0;
 
+    // Adds other's counts, for a reading of several streams in turn (the
+    // connections of a live session).
+    ReadingReport& operator+=(const ReadingReport& other);
+
     // Anything at all worth telling the user.
     bool anythingMet() const;
     // False for a file without a single frame, or with more than half of its

@@ -5,21 +5,22 @@
 // end the session cleanly. The only part of the decoder that runs Qt.
 #include "live_session.h"
 
+#include "core/reading_report.h"
 #include "decoder_run.h"
 #include "export/temporary_files.h"
 #include "live/connection_state.h"
+#include "live/end_signals.h"
 #include "live/reception.h"
 #include "messages.h"
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 #include <variant>
 
 namespace {
@@ -33,34 +34,72 @@ using namespace vantorel::decoder;
 constexpr std::chrono::milliseconds EndingTime{500};
 constexpr std::chrono::milliseconds LossCheckInterval{500};
 
+std::string countText(std::int64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
+}
+
+// What the session received, told after the record counts as a file run tells
+// its reading report: "localhost:8001: 244 frames (EPS 113, Radio 107, Status
+// 22), 3 bytes outside frames, 2 reconnects", then the report's findings
+// ("localhost:8001: 1 frame cut off") when there are any. Nothing when
+// nothing came at all.
+std::string sessionReport(const live::Reception& reception) {
+    const core::ReadingReport& report = reception.sessionReport();
+    if (report.bytes == 0) {
+        return {};
+    }
+    const std::string name = reception.state().source.toStdString();
+    std::string text = name + ": " + countText(reception.state().frames, "frame", "frames") + " (";
+    for (int g = 0; g < core::GroupCount; ++g) {
+        const auto group = static_cast<core::ChannelGroup>(g);
+        text += (g == 0 ? "" : ", ") + std::string(core::ChannelCatalogue::groupName(group)) + ' ' +
+                std::to_string(reception.recordsReceived(group));
+    }
+    text += "), " + countText(report.bytesOutsideFrames, "byte", "bytes") + " outside frames, " +
+            countText(std::max(reception.state().connections - 1, 0), "reconnect", "reconnects");
+    if (const qint64 truncated = reception.framesTruncated(); truncated > 0) {
+        text += ", " + countText(truncated, "frame", "frames") + " cut to " +
+                std::to_string(core::KissReader::MaxFrameSize) + " bytes";
+    }
+    text += '\n';
+    if (const std::string findings = core::readingSummary(name, report); !findings.empty()) {
+        text += findings + '\n';
+    }
+    return text;
+}
+
 // A live session: runs until SIGINT or SIGTERM, then finishes every output as
 // a file reading does at its end.
 int receive(const DecodeOptions& options, int argc, char** argv) {
     QCoreApplication application(argc, argv);
+
+    const live::TncSource source =
+        std::visit([](const auto& address) { return live::TncSource(live::toEndpoint(address)); },
+                   *options.liveSource);
+    const std::string sourceName = live::displayName(source).toStdString();
+    if (const QString reason = live::unusableReason(source); !reason.isEmpty()) {
+        writeError("cannot receive from " + sourceName + ": " + reason.toStdString());
+        return 1;
+    }
 
     DecoderRun run(options, DecoderRun::Kind::Live);
     if (!run.open()) {
         return 1;
     }
     live::Reception reception(run.store(), run.listener());
+    // The window's rule: a session that received nothing leaves no recording.
+    reception.setDiscardsEmptyRecording(true);
 
-    // Ended by a signal, the session finishes in the event loop: the handler
-    // only writes to this pipe.
-    int signalPipe[2];
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // The module has its own copy of the list of temporary files, which its
+    // outputs join: its handlers take over from the program's, so that SIGHUP
+    // still removes them. SIGINT and SIGTERM end the session in the event loop.
+    exports::TemporaryFiles::removeOnSignals();
+    live::EndSignals endSignals;
+    if (!endSignals.isWatching()) {
         writeError("cannot watch for signals");
         return 1;
     }
-    // The module has its own copy of the list of temporary files, which its
-    // outputs join: its handlers take over from the program's, so that SIGHUP
-    // still removes them.
-    exports::TemporaryFiles::removeOnSignals();
-    exports::TemporaryFiles::notifyOnEndSignals(signalPipe[1]);
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application, [&] {
-        char drained[16];
-        while (::read(signalPipe[0], drained, sizeof drained) > 0) {
-        }
+    QObject::connect(&endSignals, &live::EndSignals::endRequested, &application, [&] {
         reception.stop();
         QCoreApplication::quit();
     });
@@ -82,9 +121,6 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
     QObject::connect(&lossCheck, &QTimer::timeout, &application, [&] { run.handOn(); });
     lossCheck.start(LossCheckInterval);
 
-    const live::TncSource source =
-        std::visit([](const auto& address) { return live::TncSource(live::toEndpoint(address)); },
-                   *options.liveSource);
     const bool started = options.recordPath ? reception.start(source, *options.recordPath)
                                             : reception.startInFolder(source, std::string());
     if (!started) {
@@ -110,7 +146,10 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
                      });
     QCoreApplication::exec();
     reception.stop();
-    return run.finish({}, std::chrono::steady_clock::now() + EndingTime);
+    if (reception.recordingDiscarded()) {
+        writeError(sourceName + ": " + reception.discardedText().toStdString());
+    }
+    return run.finish(sessionReport(reception), std::chrono::steady_clock::now() + EndingTime);
 }
 
 } // namespace

@@ -46,6 +46,9 @@ struct ConnectionState {
     // Frames received since the session started, over every connection it
     // made: the count that the records shown were decoded from.
     qint64 frames = 0;
+    // Connections that came up since the session started; every one after
+    // the first is a reconnect.
+    int connections = 0;
     // Why the last attempt failed or the connection ended (Waiting).
     QString reason;
     // The wait before the next attempt (Waiting).

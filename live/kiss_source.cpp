@@ -21,6 +21,7 @@ void KissSource::start() {
         m_policy.reset();
         m_state.lostAt = {};
         m_state.frames = 0;
+        m_state.connections = 0;
         attempt();
     }
 }
@@ -43,6 +44,7 @@ void KissSource::connectionOpened() {
         return;
     }
     m_policy.reset();
+    ++m_state.connections;
     m_state.connectedSince = QDateTime::currentDateTimeUtc();
     m_state.lostAt = {};
     m_state.reason.clear();

@@ -8,9 +8,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantorel::live {
 
@@ -30,6 +31,11 @@ QString groupText(core::ChannelGroup group) {
 
 QString displayName(const TncSource& source) {
     return std::visit([](const auto& endpoint) { return endpoint.displayName(); }, source);
+}
+
+QString unusableReason(const TncSource& source) {
+    const auto* serial = std::get_if<SerialEndpoint>(&source);
+    return serial != nullptr ? SerialKissSource::unusableReason(serial->device) : QString();
 }
 
 Reception::Reception(core::TelemetryStore& store, core::ReaderListener& shown, QObject* parent)
@@ -110,6 +116,10 @@ void Reception::begin(const TncSource& source) {
     m_recordingFailureSent = false;
     m_recordingDiscarded = false;
     m_framesRecorded = 0;
+    m_framesTruncated = 0;
+    m_truncationNoticed = false;
+    m_recordsReceived.fill(0);
+    m_sessionReport = {};
     m_rollOverNoticed.fill(false);
     m_queue.clear();
     m_queueOffset = 0;
@@ -155,6 +165,7 @@ void Reception::addHexDumpLine(std::string_view line) {
 }
 
 void Reception::recordStored(core::ChannelGroup group, int slot) {
+    ++m_recordsReceived[static_cast<std::size_t>(group)];
     m_shown.recordStored(group, slot);
 }
 
@@ -167,6 +178,7 @@ void Reception::frameReceived(const core::ReceivedFrame& received) {
     if (m_recording.record(frame, received.asReceived)) {
         ++m_framesRecorded;
     }
+    m_framesTruncated += received.truncated;
     if (frame.empty() || frame.front() != core::kiss::TimestampCommand) {
         m_source->addFrames(1);
     }
@@ -204,7 +216,7 @@ void Reception::process(bool all) {
         if (piece.isNull()) {
             // The connection ended: a frame it cut off is finished as it
             // stands, and the next connection's bytes start a new stream.
-            m_reader.endStream();
+            endStream();
             m_reader.beginStream();
             m_queue.pop_front();
             processed = true;
@@ -230,24 +242,37 @@ void Reception::process(bool all) {
     }
 }
 
-void Reception::finish() {
+void Reception::endStream() {
     m_reader.endStream();
+    m_sessionReport += m_reader.report();
+}
+
+void Reception::finish() {
+    endStream();
     m_recording.close();
     // Nothing but the file's name would be left of a session that received
-    // nothing; the size check keeps anything that did reach the file.
-    const QString path = recordingPath();
+    // nothing; the size check keeps anything that did reach the file. The
+    // name is taken as the bytes it was created with.
+    const std::string& path = m_recording.path();
+    struct stat status {};
     if (m_discardsEmptyRecording && m_framesRecorded == 0 && !m_recording.failed() &&
-        QFileInfo(path).size() == 0) {
-        m_recordingDiscarded = QFile::remove(path);
+        ::stat(path.c_str(), &status) == 0 && status.st_size == 0) {
+        m_recordingDiscarded = ::unlink(path.c_str()) == 0;
     }
     // Files read after the session keep the first records again.
     m_store.setRetention(core::TelemetryStore::Retention::KeepFirst);
     report();
 }
 
+QString Reception::discardedText() const {
+    return m_sessionReport.bytes == 0 ? QStringLiteral("nothing received; no recording kept")
+                                      : QStringLiteral("no frame received; no recording kept");
+}
+
 void Reception::report() {
     checkRecording();
     checkRollOver();
+    checkTruncation();
     emit framesProcessed();
 }
 
@@ -272,6 +297,16 @@ void Reception::checkRollOver() {
                     QString::number(core::TelemetryStore::Capacity) +
                     u" records; the oldest are no longer shown, the recording keeps them");
     }
+}
+
+void Reception::checkTruncation() {
+    if (m_framesTruncated == 0 || m_truncationNoticed) {
+        return;
+    }
+    m_truncationNoticed = true;
+    const QString limit = QString::number(core::KissReader::MaxFrameSize);
+    emit notice(u"a frame longer than " + limit + u" bytes was cut to that length, " +
+                u"shown and recorded alike");
 }
 
 void Reception::tick() {

@@ -29,6 +29,7 @@
 #include "core/channel_catalogue.h"
 #include "core/kiss_reader.h"
 #include "core/reader_listener.h"
+#include "core/reading_report.h"
 #include "export/kiss_recording.h"
 #include "tnc_endpoint.h"
 
@@ -56,6 +57,10 @@ using TncSource = std::variant<TcpEndpoint, SerialEndpoint>;
 
 // "localhost:8001", "/dev/ttyUSB0 (9600 Bd)".
 QString displayName(const TncSource& source);
+// Why source can never be received from, before any attempt ("not a serial
+// device"); empty when it may be. A source that is merely unreachable now is
+// tried again and again instead.
+QString unusableReason(const TncSource& source);
 
 class Reception final : public QObject, private core::ReaderListener {
     Q_OBJECT
@@ -92,6 +97,23 @@ public:
     // The last reception stopped with nothing recorded, and its empty
     // recording was removed.
     bool recordingDiscarded() const { return m_recordingDiscarded; }
+    // What the operator is told of a removed recording: "nothing received; no
+    // recording kept", or "no frame received; ..." when only bytes outside
+    // frames came.
+    QString discardedText() const;
+
+    // What the session has read, over every connection it made: complete once
+    // the reception has stopped, and up to the end of the last connection
+    // while it runs.
+    const core::ReadingReport& sessionReport() const { return m_sessionReport; }
+    // The records stored of a kind since the start: unlike the store's count,
+    // this goes on past the store's capacity.
+    qint64 recordsReceived(core::ChannelGroup group) const {
+        return m_recordsReceived[static_cast<std::size_t>(group)];
+    }
+    // Frames longer than KissReader::MaxFrameSize, shown and recorded cut to
+    // that length.
+    qint64 framesTruncated() const { return m_framesTruncated; }
 
     bool isRunning() const { return m_running; }
     // Idle before the first start, Stopped after stop().
@@ -139,10 +161,13 @@ private:
     // One turn: the queued pieces in order, for at most the turn's length
     // unless all is wanted; another turn follows when something is left.
     void process(bool all);
+    // Ends the connection's stream and adds its report to the session's.
+    void endStream();
     void finish();
     void report();
     void checkRecording();
     void checkRollOver();
+    void checkTruncation();
     void tick();
 
     core::TelemetryStore& m_store;
@@ -164,7 +189,11 @@ private:
     ConnectionState m_idleState;
     QString m_errorString;
     std::array<bool, core::GroupCount> m_rollOverNoticed{};
+    std::array<qint64, core::GroupCount> m_recordsReceived{};
+    core::ReadingReport m_sessionReport;
     qint64 m_framesRecorded = 0;
+    qint64 m_framesTruncated = 0;
+    bool m_truncationNoticed = false;
     bool m_running = false;
     bool m_recordingFailureSent = false;
     bool m_discardsEmptyRecording = false;

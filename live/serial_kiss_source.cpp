@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial_kiss_source.h"
 
+#include <QFile>
 #include <QSignalBlocker>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <utility>
 
 namespace vantorel::live {
@@ -25,7 +28,22 @@ QString reasonFor(QSerialPort::SerialPortError error, const QString& systemText)
     }
 }
 
+// Linux's major number of /dev/mem, /dev/null, /dev/zero, /dev/full,
+// /dev/random and their kin.
+constexpr unsigned MemoryDevicesMajor = 1;
+
 } // namespace
+
+QString SerialKissSource::unusableReason(const QString& device) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(device).constData(), &status) != 0) {
+        return {};
+    }
+    if (!S_ISCHR(status.st_mode) || major(status.st_rdev) == MemoryDevicesMajor) {
+        return QStringLiteral("not a serial device");
+    }
+    return {};
+}
 
 SerialKissSource::SerialKissSource(SerialEndpoint endpoint, QObject* parent)
     : KissSource(endpoint.displayName(), parent)

@@ -4,7 +4,9 @@
 //
 // A device that is missing (an adapter not plugged in yet) or busy (held by
 // another program) is tried again as a refused TCP connection is; an adapter
-// pulled out during the pass ends the connection.
+// pulled out during the pass ends the connection. A path that can never be a
+// serial TNC (a regular file, a directory, /dev/null) is refused before any
+// attempt: see unusableReason.
 #pragma once
 
 #include "kiss_source.h"
@@ -21,6 +23,13 @@ class SerialKissSource final : public KissSource {
 public:
     explicit SerialKissSource(SerialEndpoint endpoint, QObject* parent = nullptr);
     ~SerialKissSource() override;
+
+    // "not a serial device" for a path that exists and can never be a serial
+    // port: anything but a character device, and the system's memory devices
+    // (/dev/null, /dev/zero, /dev/random ...), which read as an endless or an
+    // empty stream. Empty for anything else, a missing device included, which
+    // may yet be plugged in.
+    static QString unusableReason(const QString& device);
 
     const SerialEndpoint& endpoint() const { return m_endpoint; }
 

@@ -3,10 +3,18 @@
 
 #include <QSignalBlocker>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 
 namespace vantorel::live {
 namespace {
+
+const QString ClosedReason = QStringLiteral("the TNC closed the connection");
+const QString ResetReason = QStringLiteral("the connection was reset");
 
 QString reasonFor(QAbstractSocket::SocketError error, const QString& systemText) {
     switch (error) {
@@ -15,7 +23,7 @@ QString reasonFor(QAbstractSocket::SocketError error, const QString& systemText)
     case QAbstractSocket::ConnectionRefusedError:
         return QStringLiteral("connection refused (is the TNC's KISS server running?)");
     case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("the TNC closed the connection");
+        return ClosedReason;
     case QAbstractSocket::SocketTimeoutError:
         return QStringLiteral("no answer");
     case QAbstractSocket::NetworkError:
@@ -44,6 +52,7 @@ TcpKissSource::TcpKissSource(TcpEndpoint endpoint, QObject* parent)
         // hours by default on Linux) but not never. Silence alone proves
         // nothing: a TNC has nothing to say between passes.
         m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        m_socketCopy = ::fcntl(static_cast<int>(m_socket.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         connectionOpened();
     });
     // readyRead is not sent again while its handler runs, and the handler
@@ -61,7 +70,7 @@ TcpKissSource::TcpKissSource(TcpEndpoint endpoint, QObject* parent)
         if (m_socket.isOpen()) {
             deliver(m_socket.readAll());
         }
-        connectionEnded(QStringLiteral("the TNC closed the connection"));
+        connectionEnded(endReason());
     });
 }
 
@@ -69,6 +78,26 @@ TcpKissSource::~TcpKissSource() {
     // The socket is destroyed after this object's handlers are gone.
     disconnect(&m_socket, nullptr, this, nullptr);
     m_socket.abort();
+    closeSocketCopy();
+}
+
+QString TcpKissSource::endReason() const {
+    // A reset leaves the connection closed at once; a TNC that closed it in
+    // order leaves it waiting for this side to close too.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (m_socketCopy >= 0 && ::getsockopt(m_socketCopy, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+        info.tcpi_state == TCP_CLOSE) {
+        return ResetReason;
+    }
+    return ClosedReason;
+}
+
+void TcpKissSource::closeSocketCopy() {
+    if (m_socketCopy >= 0) {
+        ::close(m_socketCopy);
+        m_socketCopy = -1;
+    }
 }
 
 void TcpKissSource::openConnection() {
@@ -84,10 +113,13 @@ void TcpKissSource::closeConnection() {
     }
     const QSignalBlocker blocker(m_socket);
     m_socket.abort();
+    closeSocketCopy();
 }
 
 void TcpKissSource::socketFailed(QAbstractSocket::SocketError error) {
-    const QString reason = reasonFor(error, m_socket.errorString());
+    const QString reason = error == QAbstractSocket::RemoteHostClosedError
+                               ? endReason()
+                               : reasonFor(error, m_socket.errorString());
     if (state().phase == ConnectionState::Phase::Connecting) {
         attemptFailed(reason);
     } else {

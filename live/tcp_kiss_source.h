@@ -32,10 +32,18 @@ protected:
 
 private:
     void socketFailed(QAbstractSocket::SocketError error);
+    // Why the TNC's side ended the connection: closed, or reset. Qt tells
+    // both as RemoteHostClosedError, and has closed its descriptor by then.
+    QString endReason() const;
+    void closeSocketCopy();
 
     TcpEndpoint m_endpoint;
     QTcpSocket m_socket;
     QTimer m_connectTimer;
+    // A second descriptor of the connected socket, which keeps it open after
+    // Qt closed its own, so that endReason() can still ask the system how it
+    // ended; closed with the connection.
+    int m_socketCopy = -1;
 };
 
 } // namespace vantorel::live

@@ -46,7 +46,8 @@ QString ChartAxis::labelText(const RowLabel& label, int row) {
     if (label.size < 0) {
         return QString::number(row);
     }
-    return QString::fromLatin1(label.characters.data(), label.size);
+    return shownLatin1(
+        std::string_view(label.characters.data(), static_cast<std::size_t>(label.size)));
 }
 
 QString ChartAxis::rowLabel(std::string_view timestamp, int row) {
@@ -58,19 +59,19 @@ QString ChartAxis::timeSpan(std::string_view first, std::string_view last) {
         return {};
     }
     if (first == last || last.empty()) {
-        return latin1(first);
+        return shownLatin1(first);
     }
     if (first.empty()) {
-        return latin1(last);
+        return shownLatin1(last);
     }
     // "2026-11-21 10:12:04 – 10:24:31 UTC": one date when both share it.
     constexpr std::size_t DateAndBlank = core::UtcTimeOfDayOffset;
     if (first.size() >= core::UtcDateAndTimeLength && last.size() > DateAndBlank &&
         first.substr(0, DateAndBlank) == last.substr(0, DateAndBlank)) {
-        return latin1(first.substr(0, core::UtcDateAndTimeLength)) + u" \u2013 " +
-               latin1(last.substr(DateAndBlank));
+        return shownLatin1(first.substr(0, core::UtcDateAndTimeLength)) + u" \u2013 " +
+               shownLatin1(last.substr(DateAndBlank));
     }
-    return latin1(first) + u" \u2013 " + latin1(last);
+    return shownLatin1(first) + u" \u2013 " + shownLatin1(last);
 }
 
 ChartAxis::Range ChartAxis::fitToStep(Range range, double step) {

@@ -10,8 +10,8 @@ namespace vantorel::ui {
 
 using namespace Qt::StringLiterals;
 
-std::string exportPathFor(const QString& currentFile, std::string_view extension) {
-    return exports::outputPath(QFile::encodeName(currentFile).toStdString(), extension);
+std::string exportPathFor(const std::string& currentFileName, std::string_view extension) {
+    return exports::outputPath(currentFileName, extension);
 }
 
 void showNoInputFile(StatusLine& statusLine) {

@@ -14,9 +14,9 @@ namespace vantorel::ui {
 
 class StatusLine;
 
-// currentFile with extension (".csv", ".tlm") in place of the file name's
-// extension, in the file system's encoding.
-std::string exportPathFor(const QString& currentFile, std::string_view extension);
+// The file named currentFileName with extension (".csv", ".tlm") in place of
+// its own extension.
+std::string exportPathFor(const std::string& currentFileName, std::string_view extension);
 
 // "no input file", as a failure: nothing was written.
 void showNoInputFile(StatusLine& statusLine);

@@ -501,7 +501,7 @@ QString HistoryChart::toolTipAt(QPoint position) const {
     QString text = u"Record " + QString::number(row);
     const std::string_view stamp = timestampOf(row);
     if (!stamp.empty()) {
-        text += Separator + latin1(stamp);
+        text += Separator + shownLatin1(stamp);
     }
     text += Separator + valueText(row);
     const QString unit = latin1(core::ChannelCatalogue::unit(m_channel)).trimmed();

@@ -299,7 +299,7 @@ void MainWindow::receiveFromTnc() {
     }
 }
 
-bool MainWindow::startReceiving(const live::TncSource& source, const QString& recordingFolder) {
+bool MainWindow::startReceiving(const live::TncSource& source, const std::string& recordingFolder) {
     return !isReading() && m_receiveCommand->start(source, recordingFolder);
 }
 

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -57,8 +58,9 @@ public:
     // "Receive from TNC…": the dialog and a start, or "Stop receiving".
     void receiveFromTnc();
     // Starts receiving without the dialog (the command line); ignored while
-    // a reading or a reception runs. False when nothing was started.
-    bool startReceiving(const live::TncSource& source, const QString& recordingFolder);
+    // a reading or a reception runs. The folder is bytes, as the system names
+    // it. False when nothing was started.
+    bool startReceiving(const live::TncSource& source, const std::string& recordingFolder);
     void stopReceiving();
     bool isReading() const;
     bool isReceiving() const;

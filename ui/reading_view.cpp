@@ -134,7 +134,7 @@ void ReadingView::showPending() {
         m_pendingLines = false;
     }
     if (m_pendingTimestamp) {
-        m_timestampLabel->setText(latin1(*m_pendingTimestamp));
+        m_timestampLabel->setText(shownLatin1(*m_pendingTimestamp));
         m_pendingTimestamp.reset();
     }
     if (m_countsPending) {

@@ -7,6 +7,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
 
 namespace vantorel::ui {
 
@@ -51,34 +55,48 @@ void ReceiveCommand::trigger() {
         return;
     }
     chosen->save();
-    start(chosen->endpoint(), chosen->recordingFolder);
+    start(chosen->endpoint(),
+          QFile::encodeName(QDir::cleanPath(chosen->recordingFolder)).toStdString());
 }
 
-bool ReceiveCommand::start(const live::TncSource& source, const QString& folder) {
+bool ReceiveCommand::start(const live::TncSource& source, const std::string& folder) {
     if (m_reception.isRunning()) {
         return false;
     }
-    // The documents folder of a fresh account may not be there yet.
-    QDir(folder).mkpath(QStringLiteral("."));
+    if (const QString reason = live::unusableReason(source); !reason.isEmpty()) {
+        const QString name = live::displayName(source);
+        refuse(name, u": " + reason,
+               u"Cannot receive from " + name + u": " + reason +
+                   u".\n\nNothing is received; choose another TNC.");
+        return false;
+    }
+    // The documents folder of a fresh account may not be there yet. A folder
+    // that cannot be made is told by the recording that cannot be created.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
     m_recordingError.clear();
     m_notices.clear();
-    if (!m_reception.startInFolder(source, QDir::cleanPath(folder))) {
+    if (!m_reception.startInFolder(source, folder)) {
         const QString path = m_reception.recordingPath();
         const QString verdict = u" could not be created: " + m_reception.errorString();
-        m_widgets.statusLine->showResult(path, verdict, StatusLine::Outcome::Failure);
-        showMessageBox(m_widgets.window,
-                       u"The recording " + path + verdict +
-                           u".\n\nNothing is received; choose another folder.",
-                       {}, QMessageBox::Warning);
+        refuse(path, verdict,
+               u"The recording " + path + verdict +
+                   u".\n\nNothing is received; choose another folder.");
         return false;
     }
     m_session.setLive(true);
-    m_session.setCurrentFile(m_reception.recordingPath());
+    m_session.setCurrentFile(m_reception.recordingFile());
     m_widgets.receiveCommand->setText(StopText);
     m_widgets.openCommand->setEnabled(false);
     emit started();
     showState();
     return true;
+}
+
+void ReceiveCommand::refuse(const QString& subject, const QString& verdict,
+                            const QString& message) {
+    m_widgets.statusLine->showResult(subject, verdict, StatusLine::Outcome::Failure);
+    showMessageBox(m_widgets.window, message, {}, QMessageBox::Warning);
 }
 
 void ReceiveCommand::stop() {
@@ -104,8 +122,7 @@ void ReceiveCommand::showState() {
     const live::ConnectionState& state = m_reception.state();
     const bool running = m_reception.isRunning();
     if (!running && m_reception.recordingDiscarded()) {
-        m_widgets.statusLine->showResult(state.source,
-                                         QStringLiteral(": nothing received; no recording kept"),
+        m_widgets.statusLine->showResult(state.source, u": " + m_reception.discardedText(),
                                          StatusLine::Outcome::Success);
         return;
     }

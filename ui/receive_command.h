@@ -25,6 +25,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class QAction;
 class QWidget;
 
@@ -60,9 +62,11 @@ public:
     // The menu item: the dialog and a start, or the end of the reception.
     void trigger();
     // Starts receiving from the source into a new recording in folder (made
-    // when missing), without the dialog. False when the recording cannot be
-    // created; the user has been told then.
-    bool start(const live::TncSource& source, const QString& folder);
+    // when missing), without the dialog. The folder is bytes, as the system
+    // names it: one given on the command line keeps a name in no valid UTF-8,
+    // which a QString would not. False when the source can never be received
+    // from or the recording cannot be created; the user has been told then.
+    bool start(const live::TncSource& source, const std::string& folder);
     // Ends the reception: what has arrived is shown, the recording closed.
     void stop();
 
@@ -75,6 +79,9 @@ signals:
     void stopped();
 
 private:
+    // Tells the user why nothing is received: subject and verdict in the
+    // status line, message in a box.
+    void refuse(const QString& subject, const QString& verdict, const QString& message);
     void showState();
     void recordingFailed(const QString& errorString);
 

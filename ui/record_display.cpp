@@ -50,7 +50,7 @@ QString recordTimeText(std::string_view timestamp) {
         return QString::fromStdString(
             core::utcTimeAndAgeText(*time, std::chrono::system_clock::now()));
     }
-    return latin1(timestamp);
+    return shownLatin1(timestamp);
 }
 
 } // namespace
@@ -145,7 +145,7 @@ void RecordDisplay::showRecord() {
     m_recordTime->setText(
         shown(selectedGroup) == 0
             ? QString()
-            : latin1(store.record(selectedGroup, shown(selectedGroup)).timestamp.view()));
+            : shownLatin1(store.record(selectedGroup, shown(selectedGroup)).timestamp.view()));
     for (int i = 0; i < core::ChannelCount; ++i) {
         const core::ChannelGroup group = core::ChannelCatalogue::groupOf(i);
         const int record = shown(group);

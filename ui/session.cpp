@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session.h"
 
+#include <QFile>
 #include <QLocale>
 
 namespace vantorel::ui {
@@ -21,10 +22,18 @@ Session::Session(core::ReaderListener& listener, QObject* parent)
 
 Session::~Session() = default;
 
+QString Session::currentFile() const {
+    return QFile::decodeName(QByteArray::fromStdString(m_currentFileName));
+}
+
 void Session::setCurrentFile(const QString& path) {
-    if (path != m_currentFile) {
-        m_currentFile = path;
-        emit currentFileChanged(m_currentFile);
+    setCurrentFile(QFile::encodeName(path).toStdString());
+}
+
+void Session::setCurrentFile(const std::string& fileName) {
+    if (fileName != m_currentFileName) {
+        m_currentFileName = fileName;
+        emit currentFileChanged(currentFile());
     }
 }
 

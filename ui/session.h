@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 namespace vantorel::core {
 class ReaderListener;
 } // namespace vantorel::core
@@ -38,8 +40,13 @@ public:
     const core::TelemetryStore& store() const { return m_store; }
     core::KissReader& reader() { return m_reader; }
 
-    const QString& currentFile() const { return m_currentFile; }
+    // The current file's name as shown; the exports go by currentFileName,
+    // the bytes that name it: a name in no valid UTF-8 has no text that
+    // encodes back to it.
+    QString currentFile() const;
+    const std::string& currentFileName() const { return m_currentFileName; }
     void setCurrentFile(const QString& path);
+    void setCurrentFile(const std::string& fileName);
 
     // The channel whose group the record display runs over and the chart
     // draws; 0 until the first selection.
@@ -60,7 +67,7 @@ signals:
 private:
     core::TelemetryStore m_store;
     core::KissReader m_reader;
-    QString m_currentFile;
+    std::string m_currentFileName;
     int m_selectedChannel = 0;
     char m_decimalSeparator;
     bool m_live = false;

@@ -150,13 +150,12 @@ void StatusLine::refit() {
         m_subject.elidedWidth = metrics.horizontalAdvance(m_subject.elided);
     }
     const int verdictRoom = room - JoinSlack - m_subject.elidedWidth;
-    QLabel::setText(m_subject.elided +
-                    (verdictWidth <= verdictRoom ? verdict : fitVerdict(verdict, verdictRoom)));
+    QLabel::setText(m_subject.elided + fitVerdict(verdict, verdictWidth, verdictRoom));
 }
 
-QString StatusLine::fitVerdict(const QString& verdict, int room) const {
+QString StatusLine::fitVerdict(const QString& verdict, int verdictWidth, int room) const {
     const QFontMetrics metrics = fontMetrics();
-    if (metrics.horizontalAdvance(verdict) <= room) {
+    if (verdictWidth <= room) {
         return verdict;
     }
     // "lost at 04:12:30 UTC, retrying in 4 s: …server running?)": what
@@ -173,12 +172,19 @@ QString StatusLine::fitVerdict(const QString& verdict, int room) const {
     }
     // Too narrow for that: the start of the verdict and, in a third of the
     // room, its end.
+    // A reception refits the line with every turn: the longest end that fits
+    // is found in a few measurements, not one per character.
     const int endRoom = room / 3;
-    QString end = verdict.right(1);
-    while (end.size() < verdict.size() &&
-           metrics.horizontalAdvance(verdict.right(end.size() + 1)) <= endRoom) {
-        end = verdict.right(end.size() + 1);
+    qsizetype fits = 1;
+    qsizetype tooLong = verdict.size();
+    if (metrics.horizontalAdvance(verdict.right(tooLong)) <= endRoom) {
+        fits = tooLong;
     }
+    while (tooLong - fits > 1) {
+        const qsizetype middle = fits + (tooLong - fits) / 2;
+        (metrics.horizontalAdvance(verdict.right(middle)) <= endRoom ? fits : tooLong) = middle;
+    }
+    const QString end = verdict.right(fits);
     return metrics.elidedText(verdict.left(verdict.size() - end.size()), Qt::ElideRight,
                               room - metrics.horizontalAdvance(end)) +
            end;

@@ -71,7 +71,7 @@ private:
 
     void display(const Message& message);
     void refit();
-    QString fitVerdict(const QString& verdict, int room) const;
+    QString fitVerdict(const QString& verdict, int verdictWidth, int room) const;
 
     // The subject as measured and elided for the line's width.
     struct Subject {

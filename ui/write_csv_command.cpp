@@ -8,11 +8,11 @@
 namespace vantorel::ui {
 
 void writeCsvFile(const Session& session, StatusLine& statusLine) {
-    if (session.currentFile().isEmpty()) {
+    if (session.currentFileName().empty()) {
         showNoInputFile(statusLine);
         return;
     }
-    const std::string path = exportPathFor(session.currentFile(), ".csv");
+    const std::string path = exportPathFor(session.currentFileName(), ".csv");
     const auto result = exports::writeCsv(path, session.store(), session.decimalSeparator());
     showExportResult(statusLine, path, result);
 }

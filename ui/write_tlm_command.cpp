@@ -23,7 +23,7 @@ std::string eightBit(const QString& text) {
 } // namespace
 
 void writeTlmFile(const Session& session, const ChannelRows& rows, StatusLine& statusLine) {
-    if (session.currentFile().isEmpty()) {
+    if (session.currentFileName().empty()) {
         showNoInputFile(statusLine);
         return;
     }
@@ -34,7 +34,7 @@ void writeTlmFile(const Session& session, const ChannelRows& rows, StatusLine& s
         texts.value = eightBit(rows.valueBox(i)->text());
         texts.unit = eightBit(rows.unitLabel(i)->text());
     }
-    const std::string path = exportPathFor(session.currentFile(), ".tlm");
+    const std::string path = exportPathFor(session.currentFileName(), ".tlm");
     showExportResult(statusLine, path, exports::writeTlmReport(path, screen));
 }
 

@@ -2,6 +2,7 @@
 // The KISS reader fed in pieces: the same lines, records and report as reading
 // the whole log at once, streams that end and begin, and the frame hook a live
 // recording hangs on.
+#include "core/kiss_encoder.h"
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
 #include "tests/support/recording_listener.h"
@@ -143,6 +144,8 @@ private slots:
     void frameHook_data();
     void frameHook();
     void frameHookBoundsAFrameThatNeverEnds();
+    void longFramesShownAsKept_data();
+    void longFramesShownAsKept();
     void framesAsReceivedReadBackTheSame_data();
     void framesAsReceivedReadBackTheSame();
     void timestampAppliedFromTheHook();
@@ -326,17 +329,97 @@ void TestKissStream::frameHookBoundsAFrameThatNeverEnds() {
     r.reader.feed(hexBytes("C0 00 H"));
     const Bytes piece(4096, 0x41);
     std::size_t fed = 17;
-    while (fed < Limit + 10000) {
+    while (fed < 8 * Limit) {
         r.reader.feed(piece);
         fed += piece.size();
     }
+    // Nothing of the frame beyond the limit is held.
+    QVERIFY(r.listener.frames.empty());
     r.reader.feed(hexBytes("C0"));
     QCOMPARE(r.listener.frames.size(), std::size_t{1});
     QCOMPARE(r.listener.frames[0].size(), Limit);
     QCOMPARE(r.listener.frames[0][Limit - 1], std::uint8_t{0x41});
-    // The reader itself still counts every position.
-    QCOMPARE(r.listener.hexLines[0].substr(0, 3 + std::to_string(fed + 1).size() + 3),
-             " | " + std::to_string(fed + 1) + " | ");
+    QCOMPARE(r.listener.framesTruncated, std::vector<bool>{true});
+    // The frame is listed as it is kept, not as it came.
+    QCOMPARE(r.listener.hexLines[0].substr(0, 3 + 7 + 3),
+             " | " + std::to_string(Limit + 1) + " | ");
+    // The next frame is whole again.
+    r.reader.feed(hexBytes("00 H 01 C0"));
+    QCOMPARE(r.listener.framesTruncated, (std::vector<bool>{true, false}));
+    QCOMPARE(r.listener.hexLines[1], std::string(" | 19 | 01 "));
+}
+
+void TestKissStream::longFramesShownAsKept_data() {
+    // A frame around the limit, its last bytes plain or escaped, in one piece
+    // or in pieces: a listener that keeps frames gets it cut at the limit, and
+    // the hex dump lists what it got, so a recording of what it got reads back
+    // to the same lines.
+    QTest::addColumn<qint64>("positions");
+    QTest::addColumn<bool>("escapedEnd");
+    QTest::addColumn<int>("pieceSize");
+
+    constexpr qint64 Limit = KissReader::MaxFrameSize;
+    QTest::newRow("one below the limit") << Limit - 1 << false << 0;
+    QTest::newRow("at the limit") << Limit << false << 0;
+    QTest::newRow("one beyond the limit") << Limit + 1 << false << 0;
+    QTest::newRow("escapes across the limit") << Limit + 3 << true << 0;
+    QTest::newRow("escaped, at the limit, in pieces") << Limit << true << 4093;
+    QTest::newRow("three times the limit, in pieces") << 3 * Limit + 1 << false << 65536;
+}
+
+void TestKissStream::longFramesShownAsKept() {
+    QFETCH(qint64, positions);
+    QFETCH(bool, escapedEnd);
+    QFETCH(int, pieceSize);
+    constexpr qint64 Limit = KissReader::MaxFrameSize;
+
+    std::string information(static_cast<std::size_t>(positions - 17), 'A');
+    if (escapedEnd) {
+        for (std::size_t i = information.size() - 6; i < information.size(); ++i) {
+            information[i] = static_cast<char>(i % 2 == 0 ? 0xC0 : 0xDB);
+        }
+    }
+    tools::KissLogBuilder log;
+    log.data(information).status(7);
+    const Bytes bytes = bytesOf(log.bytes());
+
+    Reading live;
+    live.reader.beginStream();
+    const std::size_t piece = pieceSize == 0 ? bytes.size() : static_cast<std::size_t>(pieceSize);
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        live.reader.feed(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    }
+    live.reader.endStream();
+
+    const bool truncated = positions > Limit;
+    QCOMPARE(live.listener.frames.size(), std::size_t{2});
+    QCOMPARE(static_cast<qint64>(live.listener.frames[0].size()), std::min(positions, Limit));
+    QCOMPARE(live.listener.framesTruncated, (std::vector<bool>{truncated, false}));
+    QCOMPARE(live.listener.framesAsReceived[0].empty(), truncated || pieceSize != 0);
+
+    // The frames as kept, written the recording's way, read back to the lines
+    // shown and the records stored.
+    std::string recorded;
+    for (const Bytes& frame : live.listener.frames) {
+        recorded += static_cast<char>(0xC0);
+        vantorel::core::appendKissEscaped(
+            recorded, std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+        recorded += static_cast<char>(0xC0);
+    }
+    Reading readBack(false);
+    readBack.reader.readKissBytes(bytesOf(recorded));
+    QCOMPARE(live.listener.hexLines, readBack.listener.hexLines);
+    QCOMPARE(live.listener.hexLines[0].substr(
+                 0, 3 + std::to_string(std::min(positions, Limit) + 1).size()),
+             " | " + std::to_string(std::min(positions, Limit) + 1));
+    QCOMPARE(trace(live).filter(QStringLiteral("record")),
+             trace(readBack).filter(QStringLiteral("record")));
+
+    // A reading that keeps no frames counts every position.
+    Reading file(false);
+    file.reader.readKissBytes(bytes);
+    QCOMPARE(file.listener.hexLines[0].substr(0, 3 + std::to_string(positions + 1).size()),
+             " | " + std::to_string(positions + 1));
 }
 
 void TestKissStream::framesAsReceivedReadBackTheSame_data() {

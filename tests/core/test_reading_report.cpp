@@ -85,6 +85,35 @@ private slots:
         QCOMPARE(report.anythingMet(), !summary.isEmpty());
     }
 
+    // The connections of a live session make one report: every count adds up.
+    void reportsAddUp() {
+        ReadingReport first;
+        ReadingReport second;
+        std::int64_t value = 1;
+        for (std::int64_t ReadingReport::*count :
+             {&ReadingReport::frames, &ReadingReport::bytesOutsideFrames,
+              &ReadingReport::badEscapes, &ReadingReport::framesCutOff,
+              &ReadingReport::framesTooLong, &ReadingReport::emptyFrames,
+              &ReadingReport::unknownPacketTypes, &ReadingReport::droppedAtCapacity}) {
+            first.*count = value;
+            second.*count = 10 * value++;
+        }
+        first.bytes = 4000;
+        second.bytes = 2000;
+        ReadingReport sum = first;
+        sum += second;
+        const QString text = QString::fromStdString(vantorel::core::readingReportText("s", sum));
+        QCOMPARE(text, QStringLiteral(
+                           "s: 6000 bytes, 11 frames\n"
+                           "  22 bytes outside frames (before the first FEND or between frames)\n"
+                           "  44 frames cut off by the end of the file or stream\n"
+                           "  33 bad escapes (FESC before a byte other than TFEND or TFESC)\n"
+                           "  55 frames longer than the 255 positions read\n"
+                           "  66 empty frames\n"
+                           "  77 data frames of unknown packet types\n"
+                           "  88 records dropped because their tables were full\n"));
+    }
+
     void fullTextListsEveryCount() {
         ReadingReport report = cleanLog();
         report.framesCutOff = 1;

@@ -25,9 +25,12 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -269,6 +272,8 @@ private slots:
     void tcpSession() {
         QFETCH(QList<QByteArray>, streams);
         QFETCH(int, signalNumber);
+        // Random bytes, and the tail of a frame a new connection starts with.
+        const bool bytesOutside = !QByteArray(QTest::currentDataTag()).startsWith("a pass");
 
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -301,6 +306,23 @@ private slots:
         QCOMPARE(decoder.end(signalNumber), 0);
         QVERIFY(decoder.error().contains("connected to 127.0.0.1:"));
         QCOMPARE(withoutTimestamps(decoder.output()), expected);
+
+        // The session's totals follow the record counts: every frame shown,
+        // each kind, and the connections after the first.
+        const QRegularExpressionMatch totals =
+            QRegularExpression(
+                QStringLiteral("\nEPS: (\\d+) \\| Radio: (\\d+) \\| Status: (\\d+)\n"
+                               "127\\.0\\.0\\.1:\\d+: (\\d+) frames \\(EPS (\\d+), "
+                               "Radio (\\d+), Status (\\d+)\\), (\\d+) bytes? outside "
+                               "frames, (\\d+) reconnects?\n"))
+                .match(QString::fromUtf8(decoder.error()));
+        QVERIFY2(totals.hasMatch(), decoder.error().constData());
+        QCOMPARE(totals.captured(4).toLongLong(), expected.size());
+        for (int kind = 1; kind <= 3; ++kind) {
+            QCOMPARE(totals.captured(4 + kind), totals.captured(kind));
+        }
+        QCOMPARE(totals.captured(8).toInt() > 0, bytesOutside);
+        QCOMPARE(totals.captured(9).toLongLong(), streams.size() - 1);
 
         // The recording reads back to the same hex dump, CSV and JSON lines.
         const ProgramRunResult readBack = readRecording(recording);
@@ -349,7 +371,8 @@ private slots:
                      line.constData());
         }
         QVERIFY(decoder.error().contains("stopped receiving"));
-        QVERIFY(QFile::exists(recording));
+        QVERIFY(decoder.error().contains(": nothing received; no recording kept\n"));
+        QVERIFY(!QFile::exists(recording));
     }
 
     // A server that takes the connection and never sends: connected with no
@@ -366,10 +389,14 @@ private slots:
         QVERIFY(decoder.waitForError("with 0 frames"));
         QCOMPARE(decoder.end(SIGTERM), 0);
         QVERIFY(decoder.output().isEmpty());
-        QVERIFY(QFile::exists(recording));
-        QCOMPARE(readFile(recording), QByteArray());
+        // No empty recording is left, as in the window, and that is told.
+        QVERIFY(!QFile::exists(recording));
+        QVERIFY2(decoder.error().contains(
+                     QByteArray(":" + QByteArray::number(server.serverPort()) +
+                                ": nothing received; no recording kept\nEPS: 0 | Radio: 0 | "
+                                "Status: 0\n")),
+                 decoder.error().constData());
         QVERIFY(readFile(csv).startsWith("utc;"));
-        QVERIFY(decoder.error().contains("EPS: 0 | Radio: 0 | Status: 0"));
     }
 
     // A frame that never ends holds bounded memory, and the session still
@@ -410,6 +437,129 @@ private slots:
         // The three whole frames read back; the endless one is cut off.
         QCOMPARE(withoutTimestamps(readRecording(recording).hexDump).mid(0, 3),
                  expectedLines({pass(3)}, m_dir.path()));
+    }
+
+    // A frame longer than the reader keeps is shown as it is recorded: cut at
+    // the limit, and said so. What was shown is what reads back, for every size.
+    void frameBeyondTheLimit_data() {
+        QTest::addColumn<qint64>("positions");
+        constexpr qint64 Limit = qint64{1} << 20;
+        QTest::newRow("at the limit") << Limit;
+        QTest::newRow("one beyond") << Limit + 1;
+        QTest::newRow("three times the limit") << 3 * Limit;
+    }
+
+    void frameBeyondTheLimit() {
+        QFETCH(qint64, positions);
+        constexpr qint64 Limit = qint64{1} << 20;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString recording = path("long.kss");
+        QFile::remove(recording);
+        LiveDecoder decoder({QStringLiteral("--kiss-tcp"),
+                             u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+                             QStringLiteral("--record"), recording, QStringLiteral("--hexdump")});
+        QVERIFY(server.waitForNewConnection(Timeout));
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        socket->write(QByteArray("\xC0\x00", 2) + QByteArray(positions - 1, 'A') + pass(2));
+        QVERIFY(socket->waitForBytesWritten(Timeout));
+        QVERIFY2(decoder.waitForLines(3), decoder.error().constData());
+        QCOMPARE(decoder.end(SIGTERM), 0);
+
+        const QByteArrayList lines = withoutTimestamps(decoder.output());
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith(
+            QByteArray(" | " + QByteArray::number(std::min(positions, Limit) + 1) + " | 41 41 ")));
+        QCOMPARE(readRecording(recording).hexDump, decoder.output());
+        const bool cut = positions > Limit;
+        QCOMPARE(decoder.error().contains("vantorel-decode: a frame longer than 1048576 bytes was "
+                                          "cut to that length, shown and recorded alike\n"),
+                 cut);
+        QCOMPARE(decoder.error().contains(", 1 frame cut to 1048576 bytes\n"), cut);
+    }
+
+    // File names are bytes: a recording named in no valid UTF-8 is created
+    // under exactly that name and named so in the messages; one that received
+    // nothing is removed all the same.
+    void recordingNameOfAnyBytes_data() {
+        QTest::addColumn<bool>("framesSent");
+        QTest::newRow("a pass recorded") << true;
+        QTest::newRow("nothing received") << false;
+    }
+
+    void recordingNameOfAnyBytes() {
+        QFETCH(bool, framesSent);
+        const QString folder = path(framesSent ? "bytes-pass" : "bytes-none");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray name("bad\xFF\xFE.kss");
+        const QByteArray file = QFile::encodeName(folder) + '/' + name;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        // The name goes through the shell as bytes: QProcess takes its
+        // arguments as text.
+        LiveDecoder decoder(
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "exec \"$0\" --kiss-tcp \"$1\" --record \"$(printf 'bad\\377\\376.kss')\" "
+                 "--hexdump"),
+             decoderPath(), u"127.0.0.1:"_qs + QString::number(server.serverPort())},
+            QStringLiteral("/bin/sh"),
+            [&](QProcess& process) { process.setWorkingDirectory(folder); });
+        QVERIFY2(decoder.waitForError("connected to"), decoder.error().constData());
+        QVERIFY(
+            decoder.error().contains(QByteArray("vantorel-decode: recording to '" + name + "'\n")));
+        struct stat status {};
+        QCOMPARE(::stat(file.constData(), &status), 0);
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        if (framesSent) {
+            socket->write(pass(4));
+            QVERIFY(socket->waitForBytesWritten(Timeout));
+            QVERIFY(decoder.waitForLines(4));
+        }
+        QCOMPARE(decoder.end(SIGTERM), 0);
+        // Qt lists such a name as text it cannot open again: counted as bytes.
+        const auto files = std::distance(
+            std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString()),
+            std::filesystem::directory_iterator());
+        QCOMPARE(files, framesSent ? 1 : 0);
+        if (!framesSent) {
+            QVERIFY(decoder.error().contains(": nothing received; no recording kept\n"));
+            QVERIFY(::stat(file.constData(), &status) != 0);
+            return;
+        }
+        const QString plain = folder + u"/plain.kss";
+        QCOMPARE(::rename(file.constData(), QFile::encodeName(plain).constData()), 0);
+        QCOMPARE(readRecording(plain).hexDump, decoder.output());
+    }
+
+    // A serial "device" that can never be one ends the session at once,
+    // before anything is created, rather than being tried for ever.
+    void notASerialDevice_data() {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("regular file") << QStringLiteral("@/file.kss");
+        QTest::newRow("directory") << QStringLiteral("@");
+        QTest::newRow("/dev/null") << QStringLiteral("/dev/null");
+        QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero");
+    }
+
+    void notASerialDevice() {
+        QFETCH(QString, device);
+        const QString folder = path("serial");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + u"/file.kss", pass(2)));
+        device.replace(u'@', folder);
+        const QString recording = folder + u"/rec.kss";
+        const auto run = vantorel::testsupport::runProgram(
+            decoderPath(),
+            {QStringLiteral("--kiss-serial"), device, QStringLiteral("--record"), recording}, {},
+            10000);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.standardError, "vantorel-decode: cannot receive from " +
+                                        QFile::encodeName(device) +
+                                        " (9600 Bd): not a serial device\n");
+        QVERIFY(!QFile::exists(recording));
     }
 
     // A write error of the recording after it was created: told at once,
@@ -564,9 +714,15 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         LiveDecoder decoder(
-            {QStringLiteral("--kiss-tcp"), u"127.0.0.1:"_qs + QString::number(server.serverPort())},
+            {QStringLiteral("--kiss-tcp"), u"127.0.0.1:"_qs + QString::number(server.serverPort()),
+             QStringLiteral("--hexdump")},
             decoderPath(), [&](QProcess& process) { process.setWorkingDirectory(folder); });
         QVERIFY2(decoder.waitForError("connected to"), decoder.error().constData());
+        // A recording that received nothing would not stay.
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        socket->write(pass(1));
+        QVERIFY(socket->waitForBytesWritten(Timeout));
+        QVERIFY(decoder.waitForLines(1));
         QCOMPARE(decoder.end(SIGINT), 0);
         const QRegularExpressionMatch match =
             QRegularExpression(QStringLiteral("recording to '(vantorel-\\d{8}-\\d{6})-2\\.kss'"))
@@ -683,7 +839,7 @@ private slots:
             QVERIFY(server.waitForNewConnection(Timeout));
             QVERIFY2(decoder.waitForError("connected to 127.0.0.1:"), decoder.error().constData());
             QCOMPARE(decoder.end(SIGINT), 0);
-            QVERIFY(QFile::exists(recording));
+            QVERIFY(decoder.error().contains(": nothing received; no recording kept\n"));
             return;
         }
         QCOMPARE(decoder.finish(), 1);

@@ -400,6 +400,9 @@ private slots:
         QCOMPARE(notices.size(), 1);
         QVERIFY(notices.front().front().toString().startsWith(QStringLiteral("Status: more than")));
         QCOMPARE(session.store.count(ChannelGroup::Status), TelemetryStore::Capacity);
+        // The session's own count goes on past what the store keeps.
+        QCOMPARE(session.reception.recordsReceived(ChannelGroup::Status), frames);
+        QCOMPARE(session.reception.recordsReceived(ChannelGroup::Eps), 0);
         const int channel = core::ChannelCatalogue::firstChannel(ChannelGroup::Status);
         tools::KissLogBuilder oldestKept;
         oldestKept.status(2);

@@ -4,6 +4,8 @@
 #include "live/serial_kiss_source.h"
 #include "tests/live/source_watch.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -78,6 +80,8 @@ private slots:
     void receivesUntilUnplugged();
     void missingDevice();
     void busyDevice();
+    void notASerialDevice_data();
+    void notASerialDevice();
 };
 
 void TestSerialKissSource::receivesUntilUnplugged() {
@@ -150,6 +154,37 @@ void TestSerialKissSource::busyDevice() {
     QTRY_COMPARE(second.state().phase, Phase::Connected);
     QVERIFY(tnc.write("hello"));
     QTRY_COMPARE(watch.bytes, QByteArray("hello"));
+}
+
+// A path that can never be a serial TNC is refused before any attempt; one
+// that may yet become one (a missing adapter) or is one is not.
+void TestSerialKissSource::notASerialDevice_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("unusable");
+    QTest::newRow("regular file") << QStringLiteral("@file") << true;
+    QTest::newRow("directory") << QStringLiteral("@") << true;
+    QTest::newRow("/dev/null") << QStringLiteral("/dev/null") << true;
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << true;
+    QTest::newRow("missing device") << QStringLiteral("/dev/ttyVantorelMissing") << false;
+    QTest::newRow("a terminal") << QStringLiteral("pty") << false;
+}
+
+void TestSerialKissSource::notASerialDevice() {
+    QFETCH(QString, device);
+    QFETCH(bool, unusable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    PseudoTerminal tnc;
+    QVERIFY(tnc.isValid());
+    device.replace(u'@', dir.path() + u'/');
+    if (device == u"pty") {
+        device = tnc.path();
+    }
+    QCOMPARE(SerialKissSource::unusableReason(device),
+             unusable ? QStringLiteral("not a serial device") : QString());
 }
 
 QTEST_GUILESS_MAIN(TestSerialKissSource)

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sys/socket.h>
 
 using vantorel::live::ConnectionState;
 using vantorel::live::TcpEndpoint;
@@ -53,6 +54,8 @@ class TestTcpKissSource final : public QObject {
 
 private slots:
     void receivesAndRidesOutARestart();
+    void tellsHowTheConnectionEnded_data();
+    void tellsHowTheConnectionEnded();
     void keepsTryingARefusingServer();
     void namesUnknownHost();
     void givesUpOnASilentServer();
@@ -132,6 +135,45 @@ void TestTcpKissSource::receivesAndRidesOutARestart() {
     QTRY_COMPARE(source.state().phase, Phase::Connected);
     QCOMPARE(watch.phases().left(5), QByteArray("C+WCW"));
     QVERIFY(watch.phases().endsWith("+WC+"));
+}
+
+// A TNC that closes its side in order, and a connection reset (a TNC that
+// crashed, a firewall): each told as what it was, after every byte it brought.
+void TestTcpKissSource::tellsHowTheConnectionEnded_data() {
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("closed") << false << QStringLiteral("the TNC closed the connection");
+    QTest::newRow("reset") << true << QStringLiteral("the connection was reset");
+}
+
+void TestTcpKissSource::tellsHowTheConnectionEnded() {
+    QFETCH(bool, reset);
+    QFETCH(QString, reason);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    TcpKissSource source(TcpEndpoint{QStringLiteral("127.0.0.1"), server.serverPort()});
+    source.setSecondLength(Second);
+    SourceWatch watch(source);
+    source.start();
+    QPointer<QTcpSocket> client = acceptClient(server);
+    QVERIFY(client);
+    QTRY_COMPARE(source.state().phase, Phase::Connected);
+    client->write("frames");
+    QVERIFY(client->waitForBytesWritten(5000));
+    QTRY_COMPARE(watch.bytes, QByteArray("frames"));
+    if (reset) {
+        // Closed with a zero linger time, a socket sends RST instead of FIN.
+        const linger now{1, 0};
+        QCOMPARE(::setsockopt(static_cast<int>(client->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                              &now, sizeof now),
+                 0);
+        client->abort();
+    } else {
+        client->disconnectFromHost();
+    }
+    QTRY_COMPARE(watch.lost, QStringList{reason});
+    QVERIFY(watch.texts.last().endsWith(u": " + reason + u" — retrying in 1 s"));
+    QCOMPARE(source.state().reason, reason);
 }
 
 void TestTcpKissSource::keepsTryingARefusingServer() {

@@ -67,6 +67,7 @@ public:
                                 frame.bytes.size()));
         frames.emplace_back(frame.bytes.begin(), frame.bytes.end());
         framesAsReceived.emplace_back(frame.asReceived.begin(), frame.asReceived.end());
+        framesTruncated.push_back(frame.truncated);
         stampBefore.clear();
         if (onFrame) {
             onFrame(frame);
@@ -103,6 +104,8 @@ public:
     std::vector<std::vector<std::uint8_t>> frames;
     // Each frame's bytes as they came, where the reader had them at hand.
     std::vector<std::vector<std::uint8_t>> framesAsReceived;
+    // Each frame's ReceivedFrame::truncated.
+    std::vector<bool> framesTruncated;
     int yields = 0;
     int filesFinished = 0;
 

@@ -85,6 +85,10 @@ void TestChartAxis::rowLabel_data() {
     QTest::newRow("Latin-1 byte") << QByteArray("2015-07-13 \xb0"
                                                 "12:34")
                                   << 1 << QStringLiteral("\u00b012:34");
+    // Text from a log: its control characters never reach the axis.
+    QTest::newRow("control characters as ?")
+        << QByteArray("2015-07-13 \x1b[2J\r\n\x00\x7f:56 UTC", 26) << 1
+        << QStringLiteral("?[2J????");
 }
 
 void TestChartAxis::rowLabel() {
@@ -110,6 +114,12 @@ void TestChartAxis::timeSpan_data() {
     QTest::newRow("first missing") << QByteArray() << QByteArray("2026-11-21 10:12:04 UTC")
                                    << QStringLiteral("2026-11-21 10:12:04 UTC");
     QTest::newRow("no times") << QByteArray() << QByteArray() << QString();
+    QTest::newRow("control characters as ?")
+        << QByteArray("2026-11-21 10:12:04 UTC\r\n") << QByteArray("\x1b[2J2026 UTC\x7f")
+        << QStringLiteral("2026-11-21 10:12:04 UTC?? \u2013 ?[2J2026 UTC?");
+    QTest::newRow("one day, control characters as ?")
+        << QByteArray("2026-11-21 10:12:04 UTC") << QByteArray("2026-11-21 10:24:31 UTC\t")
+        << QStringLiteral("2026-11-21 10:12:04 \u2013 10:24:31 UTC?");
 }
 
 void TestChartAxis::timeSpan() {

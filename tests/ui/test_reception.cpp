@@ -5,10 +5,15 @@
 // reception ends its recording reads back to the hex dump that was shown.
 #include "tests/support/free_port.h"
 #include "tests/support/window_fixture.h"
+#include "tools/kiss_log_builder.h"
+#include "ui/channel_rows.h"
+#include "ui/custom_plot.h"
+#include "ui/history_chart.h"
 #include "ui/message_box.h"
 #include "ui/receive_command.h"
 #include "ui/receive_dialog.h"
 #include "ui/status_line.h"
+#include "ui/telemetry_tabs.h"
 #include "ui/value_text.h"
 
 #include <QAction>
@@ -26,7 +31,11 @@
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace testsupport = vantorel::testsupport;
 
@@ -63,12 +72,17 @@ private slots:
     void burstArrivesWhole();
     void dialogStartsFromTheLastAnswers();
     void recordingThatCannotBeCreated();
+    void sourceThatIsNoSerialDevice();
     void eachGroupShowsItsNewestRecord();
     void groupTimesShowTheirAge();
     void hexDumpFollowsFromTheEnd();
     void commandResultStaysReadable();
     void frameCountAgreesWithTheRecords();
     void nothingReceivedLeavesNoRecording();
+    void timestampControlCharactersShownAsQuestionMarks_data();
+    void timestampControlCharactersShownAsQuestionMarks();
+    void exportsBesideARecordingOfAnyName_data();
+    void exportsBesideARecordingOfAnyName();
 
 private:
     // Starts the reception through the menu item with the scripted dialog's
@@ -322,6 +336,25 @@ void TestReception::recordingThatCannotBeCreated() {
     QVERIFY(!QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, 200));
 }
 
+// A serial "device" that can never be one is refused at once, before a
+// recording is made, rather than tried for ever.
+void TestReception::sourceThatIsNoSerialDevice() {
+    m_answer.kind = ReceiveSettings::Kind::Serial;
+    m_answer.device = QStringLiteral("/dev/null");
+    const vantorel::ui::MessageBoxRecorder boxes;
+    receiveAction()->trigger();
+    QVERIFY(!m_window->isReceiving());
+    QCOMPARE(boxes.calls().size(), 1);
+    QCOMPARE(boxes.calls().front().text,
+             QStringLiteral("Cannot receive from /dev/null (9600 Bd): not a serial device.\n\n"
+                            "Nothing is received; choose another TNC."));
+    QCOMPARE(m_window->statusLine().fullText(),
+             QStringLiteral("/dev/null (9600 Bd): not a serial device"));
+    QCOMPARE(m_window->statusLine().outcome(), vantorel::ui::StatusLine::Outcome::Failure);
+    QCOMPARE(receiveAction()->text(), QStringLiteral("&Receive from TNC…"));
+    QVERIFY(!QDir(m_answer.recordingFolder).exists());
+}
+
 // Following live data, each group shows its own newest record with its own
 // time; a group without a record in this session shows "—", never an earlier
 // reading's value. Stepping back shows record n of each table again, and End
@@ -530,6 +563,98 @@ void TestReception::nothingReceivedLeavesNoRecording() {
     QVERIFY2(!line.contains(QStringLiteral("has been recorded")), qPrintable(line));
     QVERIFY2(line.contains(QStringLiteral("nothing received")), qPrintable(line));
     QVERIFY(QDir(m_answer.recordingFolder).entryList(QDir::Files).isEmpty());
+}
+
+// A TNC's timestamp text may carry any bytes: every label that shows it
+// shows its control characters as "?", and everything else as it came.
+void TestReception::timestampControlCharactersShownAsQuestionMarks_data() {
+    QTest::addColumn<QByteArray>("timestamp");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("terminal escape") << QByteArray("\x1b[2J2026-11-21 10:19:10 UTC")
+                                     << QStringLiteral("?[2J2026-11-21 10:19:10 UTC");
+    QTest::newRow("line breaks") << QByteArray("2026-11-21 10:19:10 UTC\r\n")
+                                 << QStringLiteral("2026-11-21 10:19:10 UTC??");
+    QTest::newRow("NUL, tab and DEL") << QByteArray("2026-11-21\x00 10:19\t10\x7f UTC", 25)
+                                      << QStringLiteral("2026-11-21? 10:19?10? UTC");
+    QTest::newRow("Latin-1 kept") << QByteArray("2026-11-21 10:19:10 UTC \xb0")
+                                  << QStringLiteral("2026-11-21 10:19:10 UTC \u00b0");
+}
+
+void TestReception::timestampControlCharactersShownAsQuestionMarks() {
+    QFETCH(QByteArray, timestamp);
+    QFETCH(QString, shown);
+    startThroughMenu();
+    vantorel::tools::KissLogBuilder log;
+    log.timestamp(timestamp.toStdString()).eps({});
+    send(QByteArray::fromStdString(log.bytes()));
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("recordCounter")), QStringLiteral("1/1"),
+                              WaitMs);
+
+    QCOMPARE(label(QStringLiteral("timestampLabel")), shown);
+    QCOMPARE(label(QStringLiteral("recordTimeLabel")), shown);
+    const auto& rows = m_window->tabs().channelRows();
+    QCOMPARE(rows.groupTimeLabel(vantorel::core::ChannelGroup::Eps)->text(), shown);
+    // The chart draws live records at a pace of its own.
+    QTRY_COMPARE_WITH_TIMEOUT(label(QStringLiteral("timeSpanLabel")), shown, WaitMs);
+    const auto* plot = find<QCustomPlot>(*m_window, QStringLiteral("chart"));
+    const QPoint row(static_cast<int>(plot->xAxis->coordToPixel(1)), plot->height() / 2);
+    const QString toolTip = m_window->historyChart().toolTipAt(row);
+    QVERIFY2(toolTip.startsWith(u"Record 1 \u00b7 " + shown + u" \u00b7 "), qPrintable(toolTip));
+    QVERIFY(m_window->readingView()
+                .hexDump()
+                .data(m_window->readingView().hexDump().index(0))
+                .toString()
+                .startsWith(shown + u" | "));
+}
+
+// Folder names are bytes, and Qt's text for one in no valid UTF-8 encodes
+// back to another name ("\xFF" comes back as "\xEF\xBF\xBD"). The exports of a
+// live session go beside its recording all the same, not into a folder of
+// that other name.
+void TestReception::exportsBesideARecordingOfAnyName_data() {
+    QTest::addColumn<QByteArray>("folderName");
+    QTest::newRow("plain name") << QByteArray("passes");
+    QTest::newRow("name in no valid UTF-8") << QByteArray("passes\xFF\xFE");
+}
+
+void TestReception::exportsBesideARecordingOfAnyName() {
+    QFETCH(QByteArray, folderName);
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + '/' + folderName;
+    const bool textKeepsTheName = QFile::encodeName(QFile::decodeName(folder)) == folder;
+    QCOMPARE(textKeepsTheName, folderName == "passes");
+    QVERIFY(m_window->startReceiving(
+        vantorel::live::TcpEndpoint{QStringLiteral("127.0.0.1"), m_server.serverPort()},
+        folder.toStdString()));
+    QVERIFY(QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, WaitMs));
+    m_client = m_server.nextPendingConnection();
+    send(QByteArray::fromStdString(testsupport::packetLog(2, 1, 1)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->session().store().count(vantorel::core::ChannelGroup::Eps),
+                              2, WaitMs);
+    const std::string recording = m_window->receiveCommand().reception().recordingFile();
+    QCOMPARE(m_window->session().currentFileName(), recording);
+
+    find<QAction>(*m_window, QStringLiteral("writeCsvAction"))->trigger();
+    find<QAction>(*m_window, QStringLiteral("writeTlmAction"))->trigger();
+    const std::string stem =
+        recording.substr(0, recording.size() - std::string_view(".kss").size());
+    for (const std::string& written : {stem + ".csv", stem + ".tlm"}) {
+        struct stat status {};
+        QVERIFY2(::stat(written.c_str(), &status) == 0 && status.st_size > 0, written.c_str());
+    }
+    QVERIFY2(m_window->statusLine().fullText().endsWith(QStringLiteral(".tlm has been written")),
+             qPrintable(m_window->statusLine().fullText()));
+    // Nothing went to the folder Qt's text would name. Qt lists such names as
+    // text it cannot open again: counted, and removed, as bytes.
+    std::vector<std::string> folders;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QFile::encodeName(m_dir->path()).toStdString())) {
+        if (entry.is_directory()) {
+            folders.push_back(entry.path().string());
+        }
+    }
+    QCOMPARE(folders, std::vector<std::string>{folder.toStdString()});
+    m_window->receiveCommand().stop();
+    std::filesystem::remove_all(folder.toStdString());
 }
 
 QTEST_MAIN(TestReception)
