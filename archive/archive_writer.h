@@ -44,9 +44,8 @@
 
 #include "archive.h"
 #include "block_draft.h"
-#include "frame_decoder.h"
-
 #include "core/station_position.h"
+#include "frame_decoder.h"
 
 #include <array>
 #include <cstdint>

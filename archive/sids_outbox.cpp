@@ -26,15 +26,15 @@ constexpr std::string_view QueueArchivedSql =
     "  JOIN station AS s ON s.id = r.station_id"
     "  WHERE s.callsign = ? AND r.frame_id >= ? AND r.frame_id < ? AND r.time >= ? AND r.time < ?"
     " ) AS heard"
-    " WHERE NOT EXISTS (SELECT 1 FROM sids_outbox AS o WHERE o.server = ? AND o.frame_id = heard.id)"
+    " WHERE NOT EXISTS (SELECT 1 FROM sids_outbox AS o WHERE o.server = ? AND o.frame_id = "
+    "heard.id)"
     " ORDER BY heard.time, heard.id";
 constexpr std::string_view CountOfServerSql = "SELECT count(*) FROM sids_outbox WHERE server = ?";
 constexpr std::string_view NextSql =
     "SELECT id, station, time, frame, attempts, due FROM sids_outbox"
     " WHERE server = ? AND state = 0 ORDER BY id LIMIT 1";
 constexpr std::string_view SentSql = "UPDATE sids_outbox SET state = 1, answer = NULL WHERE id = ?";
-constexpr std::string_view RefusedSql =
-    "UPDATE sids_outbox SET state = 2, answer = ? WHERE id = ?";
+constexpr std::string_view RefusedSql = "UPDATE sids_outbox SET state = 2, answer = ? WHERE id = ?";
 constexpr std::string_view RetrySql =
     "UPDATE sids_outbox SET attempts = attempts + 1, due = ? WHERE id = ?";
 constexpr std::string_view AttemptsSql = "SELECT attempts FROM sids_outbox WHERE id = ?";

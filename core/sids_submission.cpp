@@ -241,8 +241,8 @@ bool parseSidsSubmission(std::string_view query, std::string_view body, SidsSubm
         return missing("noradID");
     }
     const std::string_view noradText = trimmed(*norad);
-    const auto [noradEnd, noradFailure] = std::from_chars(
-        noradText.data(), noradText.data() + noradText.size(), parsed.noradId);
+    const auto [noradEnd, noradFailure] =
+        std::from_chars(noradText.data(), noradText.data() + noradText.size(), parsed.noradId);
     if (noradText.empty() || noradFailure != std::errc() ||
         noradEnd != noradText.data() + noradText.size() || parsed.noradId <= 0) {
         return invalid("noradID", "is not a positive integer");

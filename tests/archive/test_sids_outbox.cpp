@@ -44,8 +44,8 @@ class TestSidsOutbox final : public QObject {
 
     std::unique_ptr<Archive> open(const std::string& location) {
         std::string error;
-        auto opened = Archive::open(*ArchiveLocation::fromText(location),
-                                    Archive::Access::Create, error);
+        auto opened =
+            Archive::open(*ArchiveLocation::fromText(location), Archive::Access::Create, error);
         if (!opened) {
             qWarning("%s", error.c_str());
         }

@@ -139,43 +139,72 @@ void TestSidsSubmission::invalidFields_data() {
     QTest::addColumn<QString>("replace");
     QTest::addColumn<QString>("with");
     QTest::addColumn<QString>("error");
-    QTest::newRow("noradID missing") << "noradID=99901" << "" << "noradID is missing";
-    QTest::newRow("noradID not an integer")
-        << "noradID=99901" << "noradID=9990x" << "noradID is not a positive integer";
-    QTest::newRow("noradID negative")
-        << "noradID=99901" << "noradID=-4" << "noradID is not a positive integer";
-    QTest::newRow("noradID beyond 64 bits") << "noradID=99901" << "noradID=99999999999999999999"
+    QTest::newRow("noradID missing") << "noradID=99901"
+                                     << ""
+                                     << "noradID is missing";
+    QTest::newRow("noradID not an integer") << "noradID=99901"
+                                            << "noradID=9990x"
                                             << "noradID is not a positive integer";
-    QTest::newRow("source missing") << "source=QZ9GS%2FP" << "" << "source is missing";
-    QTest::newRow("source empty") << "source=QZ9GS%2FP" << "source=+" << "source is empty";
-    QTest::newRow("timestamp not a time")
-        << "timestamp=2026-11-21T10%3A12%3A42.560Z" << "timestamp=yesterday"
-        << "timestamp is not an ISO 8601 time in UTC";
-    QTest::newRow("timestamp with an offset")
-        << "timestamp=2026-11-21T10%3A12%3A42.560Z" << "timestamp=2026-11-21T10:12:42%2B02:00"
-        << "timestamp is not an ISO 8601 time in UTC";
-    QTest::newRow("frame missing") << "frame=82A000FF0A" << "" << "frame is missing";
-    QTest::newRow("frame empty") << "frame=82A000FF0A" << "frame=++" << "frame is empty";
-    QTest::newRow("frame not hex") << "frame=82A000FF0A" << "frame=82G0" << "frame is not hex";
-    QTest::newRow("frame odd digits") << "frame=82A000FF0A" << "frame=82A" << "frame is not hex";
-    QTest::newRow("locator other") << "locator=longLat" << "locator=JN49"
+    QTest::newRow("noradID negative") << "noradID=99901"
+                                      << "noradID=-4"
+                                      << "noradID is not a positive integer";
+    QTest::newRow("noradID beyond 64 bits") << "noradID=99901"
+                                            << "noradID=99999999999999999999"
+                                            << "noradID is not a positive integer";
+    QTest::newRow("source missing") << "source=QZ9GS%2FP"
+                                    << ""
+                                    << "source is missing";
+    QTest::newRow("source empty") << "source=QZ9GS%2FP"
+                                  << "source=+"
+                                  << "source is empty";
+    QTest::newRow("timestamp not a time") << "timestamp=2026-11-21T10%3A12%3A42.560Z"
+                                          << "timestamp=yesterday"
+                                          << "timestamp is not an ISO 8601 time in UTC";
+    QTest::newRow("timestamp with an offset") << "timestamp=2026-11-21T10%3A12%3A42.560Z"
+                                              << "timestamp=2026-11-21T10:12:42%2B02:00"
+                                              << "timestamp is not an ISO 8601 time in UTC";
+    QTest::newRow("frame missing") << "frame=82A000FF0A"
+                                   << ""
+                                   << "frame is missing";
+    QTest::newRow("frame empty") << "frame=82A000FF0A"
+                                 << "frame=++"
+                                 << "frame is empty";
+    QTest::newRow("frame not hex") << "frame=82A000FF0A"
+                                   << "frame=82G0"
+                                   << "frame is not hex";
+    QTest::newRow("frame odd digits") << "frame=82A000FF0A"
+                                      << "frame=82A"
+                                      << "frame is not hex";
+    QTest::newRow("locator other") << "locator=longLat"
+                                   << "locator=JN49"
                                    << "locator is not longLat";
-    QTest::newRow("longitude missing") << "longitude=8.95564E" << "" << "longitude is missing";
+    QTest::newRow("longitude missing") << "longitude=8.95564E"
+                                       << ""
+                                       << "longitude is missing";
     QTest::newRow("longitude out of range")
-        << "longitude=8.95564E" << "longitude=180.5E"
+        << "longitude=8.95564E"
+        << "longitude=180.5E"
         << "longitude is not a longitude (-180 to 180, or up to 180E or 180W)";
     QTest::newRow("longitude with a latitude's letter")
-        << "longitude=8.95564E" << "longitude=8.9N"
+        << "longitude=8.95564E"
+        << "longitude=8.9N"
         << "longitude is not a longitude (-180 to 180, or up to 180E or 180W)";
-    QTest::newRow("latitude missing") << "latitude=49.73145N" << "" << "latitude is missing";
+    QTest::newRow("latitude missing") << "latitude=49.73145N"
+                                      << ""
+                                      << "latitude is missing";
     QTest::newRow("latitude out of range")
-        << "latitude=49.73145N" << "latitude=91S"
+        << "latitude=49.73145N"
+        << "latitude=91S"
         << "latitude is not a latitude (-90 to 90, or up to 90N or 90S)";
     QTest::newRow("latitude sign and letter")
-        << "latitude=49.73145N" << "latitude=-49N"
+        << "latitude=49.73145N"
+        << "latitude=-49N"
         << "latitude is not a latitude (-90 to 90, or up to 90N or 90S)";
-    QTest::newRow("bad escape") << "version=1.4.0" << "version=%4" << "the body is not form-urlencoded";
-    QTest::newRow("fDown not a number") << "version=1.4.0" << "version=1.4.0&fDown=fast"
+    QTest::newRow("bad escape") << "version=1.4.0"
+                                << "version=%4"
+                                << "the body is not form-urlencoded";
+    QTest::newRow("fDown not a number") << "version=1.4.0"
+                                        << "version=1.4.0&fDown=fast"
                                         << "fDown is not a number";
 }
 
@@ -201,8 +230,8 @@ void TestSidsSubmission::formEncodingEveryByte() {
     }
     const std::string encoded = core::formEncoded(everyByte);
     for (const char c : encoded) {
-        QVERIFY2(std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-._*+%").find(c) !=
-                                                                  std::string_view::npos,
+        QVERIFY2(std::isalnum(static_cast<unsigned char>(c)) ||
+                     std::string_view("-._*+%").find(c) != std::string_view::npos,
                  "an encoded form holds only safe characters");
     }
     QCOMPARE(core::formDecoded(encoded), std::optional(everyByte));
