@@ -28,6 +28,10 @@ int runServeSids(const ArchiverOptions& options, const archive::ArchiveLocation&
     // Blocked before any thread is made, so that every thread inherits it and
     // only the waiter below takes the signals: a signal handler may not stop
     // the server.
+    // A server started in the background of a script inherits SIGINT ignored;
+    // it is still stopped by it.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
