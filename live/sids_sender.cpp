@@ -78,7 +78,8 @@ QString SidsSender::countsText(const archive::OutboxCounts& counts) {
 void SidsSender::start() {
     m_running = true;
     updateCounts();
-    sendNext();
+    // From the event loop, so that whoever started it hears idle() too.
+    QMetaObject::invokeMethod(this, &SidsSender::sendNext, Qt::QueuedConnection);
 }
 
 void SidsSender::stop() {
@@ -94,7 +95,7 @@ void SidsSender::stop() {
 
 void SidsSender::wake() {
     if (m_running && m_reply == nullptr && !m_due.isActive()) {
-        sendNext();
+        QMetaObject::invokeMethod(this, &SidsSender::sendNext, Qt::QueuedConnection);
     }
     updateCounts();
 }

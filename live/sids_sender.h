@@ -60,7 +60,8 @@ public:
     static QString serverName(const QUrl& url);
     QString serverName() const { return m_serverName; }
 
-    // Sends what waits, and from then on whatever is queued (wake()).
+    // Sends what waits, and from then on whatever is queued (wake()), once
+    // the event loop runs.
     void start();
     // Stops sending; a request under way is abandoned and stays waiting.
     void stop();
