@@ -121,14 +121,7 @@ class TestSidsSender final : public QObject {
 
     std::unique_ptr<Archive> freshArchive() {
         QFETCH_GLOBAL(QString, backend);
-        const std::string location = testsupport::ArchiveBackends::freshLocation(backend, m_dir);
-        std::string error;
-        auto opened =
-            Archive::open(*ArchiveLocation::fromText(location), Archive::Access::Create, error);
-        if (!opened) {
-            qWarning("%s", error.c_str());
-        }
-        return opened;
+        return testsupport::ArchiveBackends::freshArchive(backend, m_dir);
     }
 
 private slots:
