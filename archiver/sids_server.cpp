@@ -226,7 +226,11 @@ bool SidsServer::listen() {
 }
 
 void SidsServer::serve() {
-    m_http->listen_after_bind();
+    m_serving = true;
+    if (!m_stopping) {
+        m_http->listen_after_bind();
+    }
+    m_serving = false;
 }
 
 bool SidsServer::isServing() const {
@@ -234,6 +238,11 @@ bool SidsServer::isServing() const {
 }
 
 void SidsServer::stop() {
+    m_stopping = true;
+    // cpp-httplib only stops a loop that runs: wait for one that is starting.
+    for (int i = 0; i < 1000 && m_serving && !m_http->is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
     m_http->stop();
 }
 

@@ -21,6 +21,7 @@
 #include "archive/archive.h"
 #include "client_filter.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,9 @@ private:
     SidsServerOptions m_options;
     std::unique_ptr<SubmissionWriter> m_writer;
     std::unique_ptr<httplib::Server> m_http;
+    // A stop that comes while serve() is starting must not be lost.
+    std::atomic<bool> m_serving = false;
+    std::atomic<bool> m_stopping = false;
     int m_port = 0;
     std::string m_errorString;
 };

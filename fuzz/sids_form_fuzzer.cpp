@@ -26,10 +26,9 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
-    const std::string_view query = split == std::string_view::npos ? std::string_view()
-                                                                   : input.substr(0, split);
-    const std::string_view body =
-        split == std::string_view::npos ? input : input.substr(split + 1);
+    const std::string_view query =
+        split == std::string_view::npos ? std::string_view() : input.substr(0, split);
+    const std::string_view body = split == std::string_view::npos ? input : input.substr(split + 1);
 
     vantorel::core::SidsSubmission submission;
     std::string error;
@@ -45,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           again.time == submission.time && again.frame == submission.frame &&
           again.version == submission.version);
     // Written to five decimals, a position moves by no more than that.
-    const auto near = [](double a, double b) { return a - b < 6e-6 && b - a < 6e-6; };
+    const auto near = [](double a, double b) {
+        return a - b < 6e-6 && b - a < 6e-6;
+    };
     check(near(again.position.latitude, submission.position.latitude) &&
           near(again.position.longitude, submission.position.longitude));
     const auto decoded = vantorel::core::formDecoded(vantorel::core::formEncoded(body));
