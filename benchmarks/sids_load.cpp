@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A load of SiDS submissions against a running serve-sids: CLIENTS connections
-// (kept alive) submit for SECONDS, each as a station of its own. Every
+// (kept alive) submit for SECONDS as STATIONS stations (default: one per
+// connection; connections of one station share out its frames). Every
 // station hears the same frames, one every 20 ms of the spacecraft's time, as
 // stations of a team do during a pass, so the archive merges them: each frame
 // once, with one reception per station.
 //
-//   sids_load PORT CLIENTS SECONDS ARCHIVE
+//   sids_load PORT CLIENTS SECONDS ARCHIVE [STATIONS]
 //
 // Prints submissions per second, the median and p99 answer times, and then
 // checks the archive: every answered 201 must be a reception there (0 lost).
@@ -62,12 +63,14 @@ std::string formOf(int client, int frame) {
     return vantorel::core::sidsFormText(submission);
 }
 
-void submitUntil(int port, int client, Clock::time_point end, ClientResult& result) {
+// Connection `client` of `sharing` sends every sharing-th frame of its station.
+void submitUntil(int port, int station, int client, int sharing, Clock::time_point end,
+                 ClientResult& result) {
     httplib::Client http("127.0.0.1", port);
     http.set_keep_alive(true);
     http.set_read_timeout(30);
-    for (int frame = 0; Clock::now() < end; ++frame) {
-        const std::string form = formOf(client, frame);
+    for (int frame = client; Clock::now() < end; frame += sharing) {
+        const std::string form = formOf(station, frame);
         const auto start = Clock::now();
         const auto answer = http.Post("/api/telemetry/", form, "application/x-www-form-urlencoded");
         result.answerMs.push_back(
@@ -84,21 +87,23 @@ void submitUntil(int port, int client, Clock::time_point end, ClientResult& resu
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fputs("usage: sids_load PORT CLIENTS SECONDS ARCHIVE\n", stderr);
+    if (argc != 5 && argc != 6) {
+        std::fputs("usage: sids_load PORT CLIENTS SECONDS ARCHIVE [STATIONS]\n", stderr);
         return 2;
     }
     const int port = std::atoi(argv[1]);
     const int clients = std::atoi(argv[2]);
     const int seconds = std::atoi(argv[3]);
     const std::string location = argv[4];
+    const int stations = std::max(1, std::min(clients, argc == 6 ? std::atoi(argv[5]) : clients));
+    const int sharing = (clients + stations - 1) / stations;
 
     std::vector<ClientResult> results(static_cast<std::size_t>(clients));
     std::vector<std::thread> threads;
     const auto start = Clock::now();
     const auto end = start + std::chrono::seconds{seconds};
     for (int client = 0; client < clients; ++client) {
-        threads.emplace_back(submitUntil, port, client, end,
+        threads.emplace_back(submitUntil, port, client / sharing, client % sharing, sharing, end,
                              std::ref(results[static_cast<std::size_t>(client)]));
     }
     for (std::thread& thread : threads) {
@@ -123,11 +128,12 @@ int main(int argc, char** argv) {
                                                   static_cast<std::size_t>(
                                                       p * static_cast<double>(answers.size())))];
     };
-    std::printf("%d clients, %.1f s: %lld submissions taken (%.0f/s), %lld not taken, "
-                "answer median %.2f ms, p99 %.2f ms\n",
-                clients, elapsed, static_cast<long long>(taken),
-                static_cast<double>(taken) / elapsed, static_cast<long long>(failed),
-                percentile(0.5), percentile(0.99));
+    std::printf(
+        "%d clients as %d stations, %.1f s: %lld submissions taken (%.0f/s), %lld not taken, "
+        "answer median %.2f ms, p99 %.2f ms\n",
+        clients, (clients + sharing - 1) / sharing, elapsed, static_cast<long long>(taken),
+        static_cast<double>(taken) / elapsed, static_cast<long long>(failed), percentile(0.5),
+        percentile(0.99));
 
     std::string error;
     const auto archive =
