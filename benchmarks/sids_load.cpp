@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <httplib.h>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -36,6 +37,8 @@ struct ClientResult {
     std::vector<double> answerMs;
     std::int64_t taken = 0;
     std::int64_t failed = 0;
+    // Why the others were not taken: an answer's status, or the client's error.
+    std::map<std::string, std::int64_t> whyNot;
     // The frames answered 201: each must be a reception of this station.
     std::set<int> takenFrames;
 };
@@ -80,6 +83,8 @@ void submitUntil(int port, int station, int client, int sharing, Clock::time_poi
             result.takenFrames.insert(frame);
         } else {
             ++result.failed;
+            ++result.whyNot[answer ? std::to_string(answer->status)
+                                   : httplib::to_string(answer.error())];
         }
     }
 }
@@ -115,11 +120,15 @@ int main(int argc, char** argv) {
     std::int64_t taken = 0;
     std::int64_t failed = 0;
     std::set<int> frames;
+    std::map<std::string, std::int64_t> whyNot;
     for (const ClientResult& result : results) {
         answers.insert(answers.end(), result.answerMs.begin(), result.answerMs.end());
         taken += result.taken;
         failed += result.failed;
         frames.insert(result.takenFrames.begin(), result.takenFrames.end());
+        for (const auto& [why, count] : result.whyNot) {
+            whyNot[why] += count;
+        }
     }
     std::sort(answers.begin(), answers.end());
     const auto percentile = [&](double p) {
@@ -134,6 +143,10 @@ int main(int argc, char** argv) {
         clients, (clients + sharing - 1) / sharing, elapsed, static_cast<long long>(taken),
         static_cast<double>(taken) / elapsed, static_cast<long long>(failed), percentile(0.5),
         percentile(0.99));
+
+    for (const auto& [why, count] : whyNot) {
+        std::printf("not taken: %lld (%s)\n", static_cast<long long>(count), why.c_str());
+    }
 
     std::string error;
     const auto archive =
