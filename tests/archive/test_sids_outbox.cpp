@@ -165,6 +165,35 @@ private slots:
         }
     }
 
+    void versionOneArchiveGetsTheOutbox() {
+        const std::string location = freshLocation();
+        QVERIFY(!location.empty());
+        {
+            // An archive as version 1 made it: frames, no outbox.
+            auto archive = open(location);
+            QVERIFY(archive);
+            QVERIFY(archiveFrames(*archive, "QZ9GS", 3));
+            archive::Database& db = archive->database();
+            QVERIFY(db.execute("DROP TABLE sids_outbox"));
+            QVERIFY(
+                db.execute("UPDATE archive_setting SET value = 1 WHERE name = 'schema_version'"));
+        }
+        auto archive = open(location);
+        QVERIFY(archive);
+        SidsOutbox outbox(*archive);
+        std::int64_t added = 0;
+        QVERIFY2(outbox.queueArchived(Server, "QZ9GS", PassStart, PassStart + 3000, added),
+                 outbox.errorString().c_str());
+        QCOMPARE(added, 3);
+        archive::Statement* version =
+            archive->database().statement("SELECT value FROM archive_setting WHERE name = ?");
+        QVERIFY(version);
+        version->bindText(1, "schema_version");
+        QVERIFY(version->fetch());
+        QCOMPARE(version->integer(0), archive::Schema::CurrentVersion);
+        QVERIFY(version->run());
+    }
+
 private:
     QTemporaryDir m_dir;
 };
