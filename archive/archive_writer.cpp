@@ -18,6 +18,8 @@ namespace {
 constexpr std::string_view StationIdSql = "SELECT id FROM station WHERE callsign = ?";
 constexpr std::string_view InsertStationSql =
     "INSERT INTO station (callsign) VALUES (?) RETURNING id";
+constexpr std::string_view StationPositionSql =
+    "UPDATE station SET latitude = ?, longitude = ? WHERE id = ?";
 constexpr std::string_view InsertSourceSql =
     "INSERT INTO source (kind, name, size, sha256, station_id, archived_at)"
     " VALUES (?, ?, ?, ?, ?, ?) RETURNING id";
@@ -335,6 +337,19 @@ bool ArchiveWriter::begin() {
         }
         m_stationId = insert->integer(0);
         if (!insert->run()) {
+            return fail(m_db.errorString());
+        }
+    }
+
+    if (m_position) {
+        Statement* position = m_db.statement(StationPositionSql);
+        if (position == nullptr) {
+            return fail(m_db.errorString());
+        }
+        position->bindDouble(1, m_position->latitude);
+        position->bindDouble(2, m_position->longitude);
+        position->bindInteger(3, m_stationId);
+        if (!position->run()) {
             return fail(m_db.errorString());
         }
     }

@@ -44,6 +44,7 @@
 
 #include "archive.h"
 #include "block_draft.h"
+#include "core/station_position.h"
 #include "frame_decoder.h"
 
 #include <array>
@@ -113,6 +114,10 @@ public:
     // Rolls back a batch, or drops a live session's queue.
     void abandon();
 
+    // Where the station stands, when the source says (a submission does):
+    // kept as the station's latitude and longitude with the next commit.
+    void setStationPosition(const core::StationPosition& position) { m_position = position; }
+
     std::size_t queuedFrames() const { return m_pending.size(); }
     const WriteCounts& counts() const { return m_counts; }
     const std::string& errorString() const { return m_errorString; }
@@ -157,6 +162,7 @@ private:
     Archive& m_archive;
     Database& m_db;
     SourceDescription m_source;
+    std::optional<core::StationPosition> m_position;
     Mode m_mode;
     FrameDecoder m_decoder;
 

@@ -27,6 +27,8 @@
 //   pass_station  receptions per pass and station
 //   rollup        per block length (span) and block start, the same stats of
 //                 the records in the block, for trends over any range
+//   sids_outbox   frames waiting for SiDS servers, and what became of those
+//                 sent (version 2; sids_outbox.h)
 //
 // There are no foreign keys: the archive's writer is the only one to write,
 // keeps the references whole, and its bulk path checks nothing per row.
@@ -54,7 +56,7 @@ struct ArchiveSettings {
 
 class Schema final {
 public:
-    static constexpr int CurrentVersion = 1;
+    static constexpr int CurrentVersion = 2;
 
     enum class Mode {
         // Nothing is written: the archive must exist at the current version.

@@ -16,16 +16,31 @@ struct CommandName {
     Command command;
 };
 
-constexpr std::array<CommandName, 6> Commands{{
+constexpr std::array<CommandName, 8> Commands{{
     {"import", Command::Import},
     {"passes", Command::Passes},
     {"trend", Command::Trend},
     {"records", Command::Records},
     {"export-kss", Command::ExportKss},
     {"stats", Command::Stats},
+    {"sids-send", Command::SidsSend},
+    {"serve-sids", Command::ServeSids},
 }};
 
-enum Option { Archive, Station, From, To, Points, Kind, OptionCount };
+enum Option {
+    Archive,
+    Station,
+    From,
+    To,
+    Points,
+    Kind,
+    ToUrl,
+    Position,
+    NoradId,
+    Listen,
+    Allow,
+    OptionCount
+};
 
 struct ValueOption {
     std::string_view name;
@@ -39,7 +54,16 @@ constexpr std::array<ValueOption, OptionCount> ValueOptions{{
     {"--to", "time"},
     {"--points", "number"},
     {"--kind", "kind"},
+    {"--to-url", "URL"},
+    {"--position", "LAT,LON"},
+    {"--norad-id", "number"},
+    {"--listen", "ADDRESS:PORT"},
+    {"--allow", "network"},
 }};
+
+bool isRepeatable(Option option) {
+    return option == ToUrl || option == Allow;
+}
 
 // The options each command takes besides --archive, --csv and --json.
 bool takes(Command command, Option option) {
@@ -48,11 +72,20 @@ bool takes(Command command, Option option) {
         return true;
     case Station:
         return command == Command::Import || command == Command::Passes ||
-               command == Command::ExportKss;
+               command == Command::ExportKss || command == Command::SidsSend;
     case From:
     case To:
         return command == Command::Passes || command == Command::Trend ||
-               command == Command::Records || command == Command::ExportKss;
+               command == Command::Records || command == Command::ExportKss ||
+               command == Command::SidsSend;
+    case ToUrl:
+    case Position:
+        return command == Command::SidsSend;
+    case NoradId:
+        return command == Command::SidsSend || command == Command::ServeSids;
+    case Listen:
+    case Allow:
+        return command == Command::ServeSids;
     case Points:
         return command == Command::Trend;
     case Kind:
@@ -61,6 +94,12 @@ bool takes(Command command, Option option) {
         break;
     }
     return false;
+}
+
+CommandLine commandOnly(Command command) {
+    CommandLine result;
+    result.command = command;
+    return result;
 }
 
 CommandLine usageError(std::string error) {
@@ -135,14 +174,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
     }
     const std::string_view first = arguments.front();
     if (first == "--help" || first == "-h" || first == "help") {
-        CommandLine help;
-        help.command = Command::Help;
-        return help;
+        return commandOnly(Command::Help);
     }
     if (first == "--version") {
-        CommandLine version;
-        version.command = Command::Version;
-        return version;
+        return commandOnly(Command::Version);
     }
     const auto named = std::find_if(Commands.begin(), Commands.end(),
                                     [&](const CommandName& c) { return c.name == first; });
@@ -174,9 +209,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         const std::string_view name = argument.substr(0, equals);
         const bool hasValue = equals != std::string_view::npos;
         if (name == "--help" || name == "-h") {
-            CommandLine help;
-            help.command = Command::Help;
-            return help;
+            return commandOnly(Command::Help);
         }
         if (name == "--csv" || name == "--json") {
             if (hasValue) {
@@ -195,9 +228,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
                                   : std::string(named->name) + " takes no " + std::string(name));
         }
         std::optional<std::string>& value = values[index];
-        if (value) {
+        if (value && !isRepeatable(index)) {
             return usageError(std::string(name) + " given more than once");
         }
+        value.reset();
         if (hasValue) {
             value = std::string(argument.substr(equals + 1));
         } else if (i + 1 < arguments.size()) {
@@ -206,14 +240,19 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         if (!value || value->empty()) {
             return usageError(std::string(name) + " needs a " + std::string(option->valueName));
         }
+        if (index == ToUrl) {
+            options.serverUrls.push_back(*value);
+        } else if (index == Allow) {
+            options.allow.push_back(*value);
+        }
     }
 
     if (csv && json) {
         return usageError("--csv and --json cannot be given together");
     }
     options.format = csv ? OutputFormat::Csv : json ? OutputFormat::Json : OutputFormat::Table;
-    options.archive = values[Archive];
-    options.station = values[Station];
+    options.archive = std::move(values[Archive]);
+    options.station = std::move(values[Station]);
 
     std::string error;
     if (values[From]) {
@@ -229,7 +268,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         }
     }
     const bool needsFrom = result.command == Command::Trend || result.command == Command::Records ||
-                           result.command == Command::ExportKss;
+                           result.command == Command::ExportKss ||
+                           result.command == Command::SidsSend;
     if (needsFrom && !options.from) {
         return usageError(std::string(named->name) + " needs --from");
     }
@@ -247,6 +287,33 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
             options.points > 1'000'000) {
             return usageError("--points takes a number from 1 to 1000000, not '" + text + "'");
         }
+    }
+    if (values[NoradId]) {
+        const std::string& text = *values[NoradId];
+        std::int64_t norad = 0;
+        const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), norad);
+        if (failure != std::errc{} || end != text.data() + text.size() || norad < 1) {
+            return usageError("--norad-id takes a NORAD catalogue number, not '" + text + "'");
+        }
+        options.noradId = norad;
+    }
+    if (values[Position]) {
+        options.position = core::parseStationPosition(*values[Position]);
+        if (!options.position) {
+            return usageError("--position takes LAT,LON in decimal degrees (north and east "
+                              "positive), not '" +
+                              *values[Position] + "'");
+        }
+    }
+    if (values[Listen]) {
+        const auto listen = core::parseTcpAddress(*values[Listen], &error);
+        if (!listen) {
+            return usageError("--listen: " + error);
+        }
+        options.listen = *listen;
+    }
+    if (result.command == Command::SidsSend && options.serverUrls.empty()) {
+        return usageError("sids-send needs --to-url URL");
     }
     if (result.command == Command::Records) {
         if (!values[Kind]) {
@@ -295,7 +362,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
 
 std::string_view usageText() {
     return "Usage: vantorel-archive COMMAND [OPTIONS] [ARGS]\n"
-           "Commands: import, passes, trend, records, export-kss, stats\n"
+           "Commands: import, passes, trend, records, export-kss, stats, sids-send,\n"
+           "serve-sids\n"
            "Try 'vantorel-archive --help' for more information.\n";
 }
 
@@ -320,6 +388,18 @@ std::string_view helpText() {
            "                      a KISS log of the range that reads back to the same\n"
            "                      records\n"
            "  stats               frames, records, stations, sources, time span, size\n"
+           "  sids-send --from T [--to T] --to-url URL... [--station CALLSIGN]\n"
+           "            [--position LAT,LON] [--norad-id N]\n"
+           "                      share the frames the station received in the range\n"
+           "                      with SiDS servers, each frame once per server;\n"
+           "                      station, position and NORAD ID default to the\n"
+           "                      settings file\n"
+           "  serve-sids [--listen ADDRESS:PORT] [--allow CIDR]... [--norad-id N]\n"
+           "                      be a SiDS server (default 127.0.0.1:8040): store\n"
+           "                      what stations submit, answering 201 once it is\n"
+           "                      stored; --allow limits the clients, --norad-id the\n"
+           "                      spacecraft; one log line per request on standard\n"
+           "                      error; SIGINT or SIGTERM stop it\n"
            "\n"
            "Options (after the command):\n"
            "  --archive LOCATION  a SQLite file, or a postgresql:// URI; without it\n"

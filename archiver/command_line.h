@@ -9,16 +9,23 @@
 //   records --kind eps|radio|status --from T [--to T]
 //   export-kss --from T [--to T] [--station CALLSIGN] OUT.kss
 //   stats
+//   sids-send --from T [--to T] --to-url URL... [--station CALLSIGN]
+//             [--position LAT,LON] [--norad-id N]
+//   serve-sids [--listen ADDRESS:PORT] [--allow CIDR]... [--norad-id N]
 //
 // Options come after the command; every command takes --archive LOCATION and
 // --csv or --json. "--name=value" is accepted too, and "--" ends the options.
-// --to is now when not given. CHANNEL is a channel's number or its caption
+// --to is now when not given. --allow and --to-url may be given more than
+// once. CHANNEL is a channel's number or its caption
 // (letter case ignored).
 #pragma once
 
 #include "core/channel_catalogue.h"
+#include "core/station_position.h"
+#include "core/tnc_address.h"
 #include "core/utc_time.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,7 +34,19 @@
 
 namespace vantorel::archiver {
 
-enum class Command { Import, Passes, Trend, Records, ExportKss, Stats, Help, Version, UsageError };
+enum class Command {
+    Import,
+    Passes,
+    Trend,
+    Records,
+    ExportKss,
+    Stats,
+    SidsSend,
+    ServeSids,
+    Help,
+    Version,
+    UsageError
+};
 
 enum class OutputFormat { Table, Csv, Json };
 
@@ -44,6 +63,14 @@ struct ArchiverOptions {
     int channel = 0;
     // import: the files and folders; export-kss: the output.
     std::vector<std::string> paths;
+    // sids-send: the servers, and who and where the station is (when not
+    // given, the settings file says).
+    std::vector<std::string> serverUrls;
+    std::optional<core::StationPosition> position;
+    std::optional<std::int64_t> noradId;
+    // serve-sids.
+    core::TcpAddress listen{"127.0.0.1", 8040};
+    std::vector<std::string> allow;
 };
 
 struct CommandLine {

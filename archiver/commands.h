@@ -23,5 +23,10 @@ int runRecords(const ArchiverOptions& options, const archive::ArchiveLocation& l
 int runExportKss(const ArchiverOptions& options, const archive::ArchiveLocation& location,
                  Output& out);
 int runStats(const ArchiverOptions& options, const archive::ArchiveLocation& location, Output& out);
+int runServeSids(const ArchiverOptions& options, const archive::ArchiveLocation& location,
+                 Output& out);
+// In the sender's library (it needs Qt Network).
+int runSidsSend(const ArchiverOptions& options, const archive::ArchiveLocation& location,
+                Output& out);
 
 } // namespace vantorel::archiver

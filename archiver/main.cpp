@@ -3,7 +3,7 @@
 // logs into the archive (a SQLite file or a PostgreSQL server) and answers
 // from it: the passes, a channel's trend over any range, the records of a
 // range as vantorel-decode writes them, a KISS log of a range, and what the
-// archive holds.
+// archive holds. Shares frames with SiDS servers, and is one for a team.
 //
 // Exit status: 0 when everything was done, 1 when a file or the archive
 // failed (the other files are still done), 2 on a usage error.
@@ -81,6 +81,12 @@ int main(int argc, char** argv) {
         break;
     case Command::Stats:
         status = runStats(options, *location, out);
+        break;
+    case Command::SidsSend:
+        status = runSidsSend(options, *location, out);
+        break;
+    case Command::ServeSids:
+        status = runServeSids(options, *location, out);
         break;
     default:
         break;

@@ -19,7 +19,9 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::optional<double> decimalNumber(std::string_view text) {
+} // namespace
+
+std::optional<double> parseDegrees(std::string_view text) {
     text = trimmed(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -33,6 +35,8 @@ std::optional<double> decimalNumber(std::string_view text) {
     }
     return value;
 }
+
+namespace {
 
 // The pairs of a locator: letters A-R, digits, letters A-X, digits; each pair
 // divides the square of the pair before it into this many parts, longitude
@@ -66,8 +70,8 @@ std::optional<StationPosition> parseStationPosition(std::string_view text) {
     if (comma == std::string_view::npos) {
         return std::nullopt;
     }
-    const auto latitude = decimalNumber(text.substr(0, comma));
-    const auto longitude = decimalNumber(text.substr(comma + 1));
+    const auto latitude = parseDegrees(text.substr(0, comma));
+    const auto longitude = parseDegrees(text.substr(comma + 1));
     if (!latitude || !longitude || std::fabs(*latitude) > 90.0 || std::fabs(*longitude) > 180.0) {
         return std::nullopt;
     }
@@ -100,15 +104,15 @@ std::optional<StationPosition> positionOfLocator(std::string_view locator) {
 }
 
 std::string stationPositionText(const StationPosition& position) {
+    return degreesText(position.latitude) + ',' + degreesText(position.longitude);
+}
+
+std::string degreesText(double degrees) {
     // to_chars, not printf: the user's locale must not turn the point into a comma.
     std::array<char, 64> text{};
-    char* end = std::to_chars(text.data(), text.data() + text.size(), position.latitude,
-                              std::chars_format::fixed, 5)
-                    .ptr;
-    *end++ = ',';
-    end = std::to_chars(end, text.data() + text.size(), position.longitude,
-                        std::chars_format::fixed, 5)
-              .ptr;
+    char* end =
+        std::to_chars(text.data(), text.data() + text.size(), degrees, std::chars_format::fixed, 5)
+            .ptr;
     return std::string(text.data(), end);
 }
 

@@ -36,4 +36,11 @@ std::optional<StationPosition> positionOfLocator(std::string_view locator);
 // (about a metre).
 std::string stationPositionText(const StationPosition& position);
 
+// One coordinate to five decimals, "8.95564", whatever the user's locale.
+std::string degreesText(double degrees);
+// A decimal number of degrees ("8.95564", "+8.9", "-0.5"), blanks allowed
+// around it; no exponent, nothing when the text is no such number. The range
+// is the caller's to check.
+std::optional<double> parseDegrees(std::string_view text);
+
 } // namespace vantorel::core

@@ -74,6 +74,23 @@ public:
         return postgresUri();
     }
 
+    // A new, empty archive at a fresh location, opened for writing; nullptr
+    // (with a warning) when it cannot be made.
+    static std::unique_ptr<archive::Archive> freshArchive(const QString& backend,
+                                                          const QTemporaryDir& folder) {
+        const std::string location = freshLocation(backend, folder);
+        if (location.empty()) {
+            return nullptr;
+        }
+        std::string error;
+        auto opened = archive::Archive::open(*archive::ArchiveLocation::fromText(location),
+                                             archive::Archive::Access::Create, error);
+        if (!opened) {
+            qWarning("cannot make an archive: %s", error.c_str());
+        }
+        return opened;
+    }
+
     // Runs SQL as the server's administrator in database (the test
     // program's when empty).
     static bool administer(const std::string& sql, const std::string& database = {}) {

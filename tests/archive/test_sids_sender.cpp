@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The SiDS sender against a small server of the test that captures each
+// request and gives the answer the case asks for: the request field by field,
+// what each answer does to the outbox, the order of frames, and a password
+// kept out of every name and message.
+#include "archive/archive.h"
+#include "archive/sids_outbox.h"
+#include "core/sids_submission.h"
+#include "live/sids_sender.h"
+#include "tests/support/archive_backends.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantorel;
+using archive::Archive;
+using archive::ArchiveLocation;
+using archive::OutboxCounts;
+
+namespace {
+
+struct CapturedRequest {
+    QByteArray method;
+    QByteArray path;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// Answers every request with the same status and body, and closes the
+// connection.
+class CapturingServer final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CapturingServer)
+
+public:
+    explicit CapturingServer(int status, QByteArray body = {})
+        : m_status(status)
+        , m_body(std::move(body)) {
+        connect(&m_server, &QTcpServer::newConnection, this, &CapturingServer::take);
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    const QList<CapturedRequest>& requests() const { return m_requests; }
+
+private:
+    void take() {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void read(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0) {
+            return;
+        }
+        CapturedRequest request;
+        qsizetype length = 0;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> first = lines.front().trimmed().split(' ');
+        request.method = first.value(0);
+        request.path = first.value(1);
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                length = value.toLongLong();
+            } else if (name == "content-type") {
+                request.contentType = value;
+            }
+        }
+        if (buffer.size() < headerEnd + 4 + length) {
+            return;
+        }
+        request.body = buffer.mid(headerEnd + 4, length);
+        m_buffers.remove(socket);
+        m_requests.append(request);
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Answer\r\nContent-Length: " +
+                      QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    int m_status;
+    QByteArray m_body;
+    QList<CapturedRequest> m_requests;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+constexpr std::int64_t FrameTime = 1'795'255'962'560; // 2026-11-21T10:12:42.560Z
+
+std::vector<std::uint8_t> frameBytes(int n) {
+    return {0x00, 0x82, 0xA0, 0x0F, static_cast<std::uint8_t>(n)};
+}
+
+live::SidsStation station() {
+    return {99901, {49.73145, -8.95564}, "2.1.0"};
+}
+
+QUrl serverUrl(quint16 port, const QString& userInfo = {}) {
+    QUrl url(QStringLiteral("http://127.0.0.1/api/telemetry/"));
+    url.setPort(port);
+    if (!userInfo.isEmpty()) {
+        url.setUserInfo(userInfo);
+    }
+    return url;
+}
+
+} // namespace
+
+class TestSidsSender final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Archive> freshArchive() {
+        QFETCH_GLOBAL(QString, backend);
+        return testsupport::ArchiveBackends::freshArchive(backend, m_dir);
+    }
+
+private slots:
+    void initTestCase_data() { testsupport::addArchiveBackendRows(); }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void requestFieldByField() {
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        CapturingServer server(201);
+        const QUrl url = serverUrl(server.port());
+        archive::SidsOutbox outbox(*archive);
+        QVERIFY(outbox.queue(live::SidsSender::serverName(url).toStdString(), "QZ9GS/P", FrameTime,
+                             frameBytes(0xAB)));
+        live::SidsSender sender(*archive, url, station());
+        QSignalSpy idle(&sender, &live::SidsSender::idle);
+        sender.start();
+        QVERIFY(idle.wait(5000));
+
+        QCOMPARE(server.requests().size(), 1);
+        const CapturedRequest& request = server.requests().front();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/api/telemetry/"));
+        QCOMPARE(request.contentType, QByteArray("application/x-www-form-urlencoded"));
+        const QList<QByteArray> fields = request.body.split('&');
+        const QList<QByteArray> expected{
+            "noradID=99901",      "source=QZ9GS%2FP", "timestamp=2026-11-21T10%3A12%3A42.560Z",
+            "frame=82A00FAB",     "locator=longLat",  "longitude=8.95564W",
+            "latitude=49.73145N", "version=2.1.0"};
+        QCOMPARE(fields, expected);
+        QCOMPARE(sender.counts(), (OutboxCounts{1, 0, 0}));
+        QCOMPARE(live::SidsSender::countsText(sender.counts()),
+                 QStringLiteral("SiDS: 1 sent, 0 waiting, 0 refused"));
+    }
+
+    void answers_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("201 taken") << 201 << QByteArray() << 1 << 0 << 0 << QString();
+        QTest::newRow("400 refused with the server's answer")
+            << 400 << QByteArray("frame is not hex\nmore") << 0 << 0 << 1
+            << QStringLiteral("400 frame is not hex");
+        QTest::newRow("403 refused")
+            << 403 << QByteArray("go away") << 0 << 0 << 1 << QStringLiteral("403 go away");
+        QTest::newRow("500 retried")
+            << 500 << QByteArray("oops") << 0 << 1 << 0 << QStringLiteral("500 oops");
+        QTest::newRow("503 retried") << 503 << QByteArray() << 0 << 1 << 0 << QStringLiteral("503");
+    }
+
+    void answers() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, sent);
+        QFETCH(int, waiting);
+        QFETCH(int, refused);
+        QFETCH(QString, message);
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        CapturingServer server(status, body);
+        const QUrl url = serverUrl(server.port());
+        archive::SidsOutbox outbox(*archive);
+        const std::string name = live::SidsSender::serverName(url).toStdString();
+        QVERIFY(outbox.queue(name, "QZ9GS", FrameTime, frameBytes(1)));
+        live::SidsSender sender(*archive, url, station());
+        QSignalSpy idle(&sender, &live::SidsSender::idle);
+        QSignalSpy retrying(&sender, &live::SidsSender::retrying);
+        QSignalSpy refusals(&sender, &live::SidsSender::refused);
+        sender.start();
+        QTRY_VERIFY_WITH_TIMEOUT(idle.size() + retrying.size() > 0, 5000);
+        QCOMPARE(sender.counts(), (OutboxCounts{sent, waiting, refused}));
+        QCOMPARE(server.requests().size(), 1);
+        if (refused > 0) {
+            QCOMPARE(refusals.size(), 1);
+            QVERIFY2(refusals.front().front().toString().endsWith(message),
+                     qPrintable(refusals.front().front().toString()));
+        }
+        if (waiting > 0) {
+            QCOMPARE(retrying.size(), 1);
+            QVERIFY2(retrying.front().front().toString().endsWith(message),
+                     qPrintable(retrying.front().front().toString()));
+            QCOMPARE(retrying.front().at(1).toInt(), 1);
+            std::optional<archive::OutboxEntry> entry;
+            QVERIFY(outbox.next(name, entry));
+            QVERIFY(entry);
+            QCOMPARE(entry->attempts, 1);
+        }
+    }
+
+    void unreachableServerIsRetried() {
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        // A port that was just free: nobody listens there.
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        const QUrl url = serverUrl(port);
+        archive::SidsOutbox outbox(*archive);
+        QVERIFY(outbox.queue(live::SidsSender::serverName(url).toStdString(), "QZ9GS", FrameTime,
+                             frameBytes(1)));
+        live::SidsSender sender(*archive, url, station());
+        QSignalSpy retrying(&sender, &live::SidsSender::retrying);
+        sender.start();
+        QVERIFY(retrying.wait(10000));
+        QCOMPARE(sender.counts(), (OutboxCounts{0, 1, 0}));
+    }
+
+    void framesGoInOrder() {
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        CapturingServer server(201);
+        const QUrl url = serverUrl(server.port());
+        archive::SidsOutbox outbox(*archive);
+        const std::string name = live::SidsSender::serverName(url).toStdString();
+        for (int n = 0; n < 5; ++n) {
+            QVERIFY(outbox.queue(name, "QZ9GS", FrameTime + (5 - n), frameBytes(n)));
+        }
+        live::SidsSender sender(*archive, url, station());
+        QSignalSpy idle(&sender, &live::SidsSender::idle);
+        sender.start();
+        QVERIFY(idle.wait(5000));
+        QCOMPARE(server.requests().size(), 5);
+        for (int n = 0; n < 5; ++n) {
+            core::SidsSubmission submission;
+            std::string error;
+            QVERIFY(core::parseSidsSubmission({}, server.requests().at(n).body.toStdString(),
+                                              submission, error));
+            QCOMPARE(submission.frame.back(), static_cast<std::uint8_t>(n));
+        }
+        QCOMPARE(sender.counts(), (OutboxCounts{5, 0, 0}));
+    }
+
+    void passwordNeverShown() {
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        CapturingServer server(400, QByteArrayLiteral("no"));
+        const QUrl url = serverUrl(server.port(), QStringLiteral("station:s3cret"));
+        const QString name = live::SidsSender::serverName(url);
+        QVERIFY(!name.contains(QLatin1String("s3cret")));
+        QVERIFY(name.contains(QLatin1String("station@127.0.0.1")));
+        archive::SidsOutbox outbox(*archive);
+        QVERIFY(outbox.queue(name.toStdString(), "QZ9GS", FrameTime, frameBytes(1)));
+        live::SidsSender sender(*archive, url, station());
+        QCOMPARE(sender.serverName(), name);
+        QSignalSpy refusals(&sender, &live::SidsSender::refused);
+        sender.start();
+        QVERIFY(refusals.wait(5000));
+        QVERIFY(!refusals.front().front().toString().contains(QLatin1String("s3cret")));
+        QCOMPARE(sender.counts(), (OutboxCounts{0, 0, 1}));
+    }
+
+    void serverUrls_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("https") << "https://db.satnogs.org/api/telemetry/" << true;
+        QTest::newRow("http with port") << "http://mission.example.org:8040/" << true;
+        QTest::newRow("ftp") << "ftp://example.org/" << false;
+        QTest::newRow("no host") << "http:///api/telemetry/" << false;
+        QTest::newRow("words") << "somewhere" << false;
+    }
+    void serverUrls() {
+        QFETCH(QString, url);
+        QFETCH(bool, valid);
+        QString error;
+        QCOMPARE(live::SidsSender::isServerUrl(QUrl(url, QUrl::StrictMode), error), valid);
+        QCOMPARE(error.isEmpty(), valid);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestSidsSender)
+#include "test_sids_sender.moc"
