@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 
+#include "core/channel_name.h"
 #include "messages.h"
 #include "time_argument.h"
 
@@ -92,27 +93,15 @@ std::optional<core::ChannelGroup> parseKind(std::string_view text) {
 } // namespace
 
 std::optional<int> parseChannel(std::string_view text, std::string& error) {
-    int number = -1;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (failure == std::errc{} && end == text.data() + text.size()) {
-        if (number >= 0 && number < core::ChannelCount) {
-            return number;
-        }
-        error = "there is no channel " + std::string(text) + " (channels are 0 to " +
-                std::to_string(core::ChannelCount - 1) + ")";
-        return std::nullopt;
-    }
-    std::vector<int> matches;
-    for (int channel = 0; channel < core::ChannelCount; ++channel) {
-        if (lowerCase(core::ChannelCatalogue::caption(channel)) == lowerCase(text)) {
-            matches.push_back(channel);
-        }
-    }
+    const std::vector<int> matches = core::channelsNamed(text);
     if (matches.size() == 1) {
         return matches.front();
     }
     if (matches.empty()) {
-        error = "no channel is called " + quotedName(text);
+        error = core::isChannelNumberText(text)
+                    ? "there is no channel " + std::string(text) + " (channels are 0 to " +
+                          std::to_string(core::ChannelCount - 1) + ")"
+                    : "no channel is called " + quotedName(text);
         return std::nullopt;
     }
     error = quotedName(text) + " names channels";
