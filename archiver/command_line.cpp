@@ -17,16 +17,17 @@ struct CommandName {
     Command command;
 };
 
-constexpr std::array<CommandName, 6> Commands{{
+constexpr std::array<CommandName, 7> Commands{{
     {"import", Command::Import},
     {"passes", Command::Passes},
     {"trend", Command::Trend},
     {"records", Command::Records},
     {"export-kss", Command::ExportKss},
     {"stats", Command::Stats},
+    {"check", Command::Check},
 }};
 
-enum Option { Archive, Station, From, To, Points, Kind, OptionCount };
+enum Option { Archive, Station, From, To, Points, Kind, Limits, OptionCount };
 
 struct ValueOption {
     std::string_view name;
@@ -40,6 +41,7 @@ constexpr std::array<ValueOption, OptionCount> ValueOptions{{
     {"--to", "time"},
     {"--points", "number"},
     {"--kind", "kind"},
+    {"--limits", "FILE"},
 }};
 
 // The options each command takes besides --archive, --csv and --json.
@@ -53,11 +55,14 @@ bool takes(Command command, Option option) {
     case From:
     case To:
         return command == Command::Passes || command == Command::Trend ||
-               command == Command::Records || command == Command::ExportKss;
+               command == Command::Records || command == Command::ExportKss ||
+               command == Command::Check;
     case Points:
         return command == Command::Trend;
     case Kind:
         return command == Command::Records;
+    case Limits:
+        return command == Command::Passes || command == Command::Check;
     case OptionCount:
         break;
     }
@@ -203,6 +208,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
     options.format = csv ? OutputFormat::Csv : json ? OutputFormat::Json : OutputFormat::Table;
     options.archive = values[Archive];
     options.station = values[Station];
+    options.limits = values[Limits];
 
     std::string error;
     if (values[From]) {
@@ -218,7 +224,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         }
     }
     const bool needsFrom = result.command == Command::Trend || result.command == Command::Records ||
-                           result.command == Command::ExportKss;
+                           result.command == Command::ExportKss || result.command == Command::Check;
     if (needsFrom && !options.from) {
         return usageError(std::string(named->name) + " needs --from");
     }
@@ -284,7 +290,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
 
 std::string_view usageText() {
     return "Usage: vantorel-archive COMMAND [OPTIONS] [ARGS]\n"
-           "Commands: import, passes, trend, records, export-kss, stats\n"
+           "Commands: import, passes, trend, records, export-kss, stats, check\n"
            "Try 'vantorel-archive --help' for more information.\n";
 }
 
@@ -298,8 +304,9 @@ std::string_view helpText() {
            "                      archive KISS logs (.kss files in folders), one\n"
            "                      transaction per file; frames archived before are\n"
            "                      not added again\n"
-           "  passes [--from T] [--to T] [--station CALLSIGN]\n"
-           "                      one line per pass\n"
+           "  passes [--from T] [--to T] [--station CALLSIGN] [--limits FILE]\n"
+           "                      one line per pass, with its values outside the\n"
+           "                      limits\n"
            "  trend CHANNEL --from T [--to T] [--points N]\n"
            "                      a channel (number or caption) in N buckets (default\n"
            "                      1000): first and last time, count, min, max, mean\n"
@@ -309,6 +316,10 @@ std::string_view helpText() {
            "                      a KISS log of the range that reads back to the same\n"
            "                      records\n"
            "  stats               frames, records, stations, sources, time span, size\n"
+           "  check --from T [--to T] [--limits FILE]\n"
+           "                      every value outside its limits (time, channel,\n"
+           "                      value, limit); exit status 1 when a red limit was\n"
+           "                      crossed\n"
            "\n"
            "Options (after the command):\n"
            "  --archive LOCATION  a SQLite file, or a postgresql:// URI; without it\n"
@@ -319,6 +330,8 @@ std::string_view helpText() {
            "  --csv               write CSV to standard output\n"
            "  --json              write JSON Lines to standard output\n"
            "                      (without either: a table)\n"
+           "  --limits FILE       the limits file (default: limits.ini in\n"
+           "                      $XDG_CONFIG_HOME/vantorel, ~/.config/vantorel)\n"
            "  -h, --help          show this help and exit\n"
            "  --version           show the version and exit\n"
            "\n"

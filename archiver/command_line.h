@@ -9,6 +9,7 @@
 //   records --kind eps|radio|status --from T [--to T]
 //   export-kss --from T [--to T] [--station CALLSIGN] OUT.kss
 //   stats
+//   check --from T [--to T] [--limits FILE]
 //
 // Options come after the command; every command takes --archive LOCATION and
 // --csv or --json. "--name=value" is accepted too, and "--" ends the options.
@@ -27,7 +28,18 @@
 
 namespace vantorel::archiver {
 
-enum class Command { Import, Passes, Trend, Records, ExportKss, Stats, Help, Version, UsageError };
+enum class Command {
+    Import,
+    Passes,
+    Trend,
+    Records,
+    ExportKss,
+    Stats,
+    Check,
+    Help,
+    Version,
+    UsageError
+};
 
 enum class OutputFormat { Table, Csv, Json };
 
@@ -36,6 +48,8 @@ struct ArchiverOptions {
     std::optional<std::string> archive;
     OutputFormat format = OutputFormat::Table;
     std::optional<std::string> station;
+    // As given with --limits; none means the default limits file.
+    std::optional<std::string> limits;
     std::optional<core::UtcMilliseconds> from;
     // The first millisecond after the range.
     std::optional<core::UtcMilliseconds> to;

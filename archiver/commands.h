@@ -23,5 +23,6 @@ int runRecords(const ArchiverOptions& options, const archive::ArchiveLocation& l
 int runExportKss(const ArchiverOptions& options, const archive::ArchiveLocation& location,
                  Output& out);
 int runStats(const ArchiverOptions& options, const archive::ArchiveLocation& location, Output& out);
+int runCheck(const ArchiverOptions& options, const archive::ArchiveLocation& location, Output& out);
 
 } // namespace vantorel::archiver

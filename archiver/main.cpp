@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
     case Command::Stats:
         status = runStats(options, *location, out);
         break;
+    case Command::Check:
+        status = runCheck(options, *location, out);
+        break;
     default:
         break;
     }
