@@ -4,34 +4,26 @@
 #include "core/limits_file.h"
 #include "messages.h"
 
-#include <sys/stat.h>
-
 namespace vantorel::archiver {
 
 std::optional<core::ChannelLimits> loadLimits(const ArchiverOptions& options,
                                               MissingLimits missing) {
-    std::optional<std::string> path = options.limits;
-    if (!path) {
-        path = core::defaultLimitsPath();
-        struct stat status {};
-        if (!path || ::stat(path->c_str(), &status) != 0) {
-            if (missing == MissingLimits::Allowed) {
-                return core::ChannelLimits{};
-            }
-            writeError(path ? "no limits to check: " + quotedName(*path) +
+    core::LimitsReading reading;
+    std::string path;
+    std::string error;
+    if (!core::loadOperatorLimits(options.limits, reading, path, error)) {
+        writeError("cannot read the limits " + quotedName(path) + ": " + error);
+        return std::nullopt;
+    }
+    if (path.empty() && missing == MissingLimits::Refused) {
+        const auto standard = core::defaultLimitsPath();
+        writeError(standard ? "no limits to check: " + quotedName(*standard) +
                                   " does not exist (or give --limits FILE)"
                             : std::string("no limits to check: give --limits FILE"));
-            return std::nullopt;
-        }
-    }
-    core::LimitsReading reading;
-    std::string error;
-    if (!core::readLimitsFile(*path, reading, error)) {
-        writeError("cannot read the limits " + quotedName(*path) + ": " + error);
         return std::nullopt;
     }
     for (const core::LimitsProblem& problem : reading.problems) {
-        writeError(core::limitsProblemText(*path, problem));
+        writeError(core::limitsProblemText(path, problem));
     }
     return reading.limits;
 }

@@ -228,6 +228,24 @@ std::optional<std::string> defaultLimitsPath() {
     return std::nullopt;
 }
 
+bool loadOperatorLimits(const std::optional<std::string>& named, LimitsReading& reading,
+                        std::string& path, std::string& error) {
+    reading = {};
+    path.clear();
+    if (named) {
+        path = *named;
+    } else if (const auto standard = defaultLimitsPath()) {
+        struct stat status {};
+        if (::stat(standard->c_str(), &status) != 0 && errno == ENOENT) {
+            return true;
+        }
+        path = *standard;
+    } else {
+        return true;
+    }
+    return readLimitsFile(path, reading, error);
+}
+
 std::string limitsProblemText(std::string_view path, const LimitsProblem& problem) {
     return std::string(path) + ':' + std::to_string(problem.line) + ": " + problem.text;
 }

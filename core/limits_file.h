@@ -57,6 +57,13 @@ bool readLimitsFile(const std::string& path, LimitsReading& reading, std::string
 // $HOME/.config/vantorel/limits.ini; nothing when neither gives a place.
 std::optional<std::string> defaultLimitsPath();
 
+// The limits a program runs with: the file named (its --limits), else the
+// default file when there is one. path is the file read, empty when none was
+// named and the default does not exist (no limits). False with error when
+// the file cannot be read.
+bool loadOperatorLimits(const std::optional<std::string>& named, LimitsReading& reading,
+                        std::string& path, std::string& error);
+
 // "limits.ini:3: unknown channel 'Foo'".
 std::string limitsProblemText(std::string_view path, const LimitsProblem& problem);
 

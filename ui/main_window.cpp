@@ -233,6 +233,10 @@ void MainWindow::connectCommands() {
             &RecordDisplay::startLive);
     connect(m_receiveCommand.get(), &ReceiveCommand::stopped, m_chart, &HistoryChart::drawPending);
     connect(m_session, &Session::liveChanged, &reading, &ReadingView::setFollowsNewLines);
+    connect(m_session, &Session::limitsChanged, this, [this] {
+        m_chart->setLimits(m_session->limits());
+        m_recordDisplay->showRecord();
+    });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
