@@ -60,6 +60,12 @@ int main(int argc, char* argv[]) {
                        "~/.config/vantorel)."),
         QStringLiteral("FILE"));
     parser.addOption(limitsOption);
+    const QCommandLineOption archiveOption(
+        QStringLiteral("archive"),
+        QStringLiteral("Open LOCATION in the Archive window (a SQLite file or a postgresql:// "
+                       "URI) instead of the archive of the settings."),
+        QStringLiteral("LOCATION"));
+    parser.addOption(archiveOption);
     parser.addOption(tcpOption);
     parser.addOption(serialOption);
     parser.addOption(folderOption);
@@ -119,8 +125,25 @@ int main(int argc, char* argv[]) {
                      vantorel::core::limitsProblemText(limitsPath, problem).c_str());
     }
 
+    std::optional<vantorel::archive::ArchiveLocation> archiveLocation;
+    if (parser.isSet(archiveOption)) {
+        archiveLocation =
+            vantorel::archive::ArchiveLocation::fromText(parser.value(archiveOption).toStdString());
+        if (!archiveLocation) {
+            return usageError(QStringLiteral("--archive needs a LOCATION"));
+        }
+        // The command line is seen by every user of the machine.
+        if (archiveLocation->hasPassword()) {
+            return usageError(QStringLiteral("--archive: a password does not belong on the command "
+                                             "line; put it in ~/.pgpass or PGPASSWORD"));
+        }
+    }
+
     vantorel::ui::MainWindow window;
     window.session().setLimits(limits.limits);
+    if (archiveLocation) {
+        window.setArchiveLocation(*archiveLocation);
+    }
     window.show();
 
     if (source) {

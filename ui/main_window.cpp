@@ -2,12 +2,14 @@
 #include "main_window.h"
 
 #include "application_art.h"
+#include "archive_window.h"
 #include "canvas.h"
 #include "channel_rows.h"
 #include "file_selection.h"
 #include "hex_dump_view.h"
 #include "history_chart.h"
 #include "info_window.h"
+#include "live/station_settings.h"
 #include "reading_view.h"
 #include "receive_command.h"
 #include "record_display.h"
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +49,8 @@ constexpr int ClientHeight = 9750;
 
 // The widest text of the record counter, with room for the label's margins.
 constexpr int RecordCounterPadding = 4;
+// How often the Archive window looks again while the window receives.
+constexpr int ArchiveRefreshMs = 2000;
 
 } // namespace
 
@@ -98,6 +103,8 @@ void MainWindow::buildMenus() {
                   QStringLiteral("openKissFileAction"), QKeySequence(Qt::CTRL | Qt::Key_O));
     m_receiveAction = addAction(m_fileMenu, {}, QStringLiteral("receiveAction"),
                                 QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_importAction = addAction(m_fileMenu, QStringLiteral("&Import Logs into Archive…"),
+                               QStringLiteral("importAction"), {});
     m_exitAction = addAction(m_fileMenu, QStringLiteral("E&xit"), QStringLiteral("exitAction"),
                              QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -109,6 +116,12 @@ void MainWindow::buildMenus() {
     m_writeTlmAction =
         addAction(tlmFileMenu, QStringLiteral("Write &TLM File"), QStringLiteral("writeTlmAction"),
                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+
+    QMenu* archiveMenu = menuBar()->addMenu(QStringLiteral("&Archive"));
+    archiveMenu->setObjectName(QStringLiteral("archiveMenu"));
+    m_openArchiveAction = addAction(archiveMenu, QStringLiteral("&Open Archive…"),
+                                    QStringLiteral("openArchiveAction"),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
 
     m_infoAction = menuBar()->addAction(QStringLiteral("&Info"));
     m_infoAction->setObjectName(QStringLiteral("infoAction"));
@@ -220,6 +233,13 @@ void MainWindow::connectCommands() {
     connect(m_writeTlmAction, &QAction::triggered, this,
             [this] { writeTlmFile(*m_session, m_tabs->channelRows(), *m_statusLine); });
     connect(m_infoAction, &QAction::triggered, this, [] { showInfo(); });
+    connect(m_openArchiveAction, &QAction::triggered, this, &MainWindow::openArchiveWindow);
+    m_archiveRefresh.setInterval(ArchiveRefreshMs);
+    connect(&m_archiveRefresh, &QTimer::timeout, this, [this] {
+        if (m_archiveWindow) {
+            m_archiveWindow->archiveChanged();
+        }
+    });
     connect(m_snapshotButton, &QPushButton::clicked,
             new SnapshotCommand(m_clientArea, *m_canvas, *m_statusLine, m_settings, this),
             &SnapshotCommand::saveSnapshot);
@@ -236,6 +256,16 @@ void MainWindow::connectCommands() {
     connect(m_session, &Session::limitsChanged, this, [this] {
         m_chart->setLimits(m_session->limits());
         m_recordDisplay->showRecord();
+        if (m_archiveWindow) {
+            m_archiveWindow->setLimits(m_session->limits());
+        }
+    });
+    connect(m_session, &Session::liveChanged, this, [this](bool live) {
+        live ? m_archiveRefresh.start() : m_archiveRefresh.stop();
+        // The last frames of a reception are in the archive by now.
+        if (!live && m_archiveWindow) {
+            m_archiveWindow->archiveChanged();
+        }
     });
 }
 
@@ -246,6 +276,52 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         m_canvas->fit(m_clientArea->size());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+ArchiveWindow* MainWindow::archiveWindow() const {
+    return m_archiveWindow;
+}
+
+void MainWindow::setArchiveLocation(const archive::ArchiveLocation& location) {
+    m_archiveLocation = location;
+}
+
+std::optional<archive::ArchiveLocation> MainWindow::archiveLocation() const {
+    if (m_archiveLocation) {
+        return m_archiveLocation;
+    }
+    const QString setting = live::ArchiveSettings::load().location.trimmed();
+    if (!setting.isEmpty()) {
+        return archive::ArchiveLocation::fromText(setting.toStdString());
+    }
+    return archive::ArchiveLocation::defaultLocation();
+}
+
+void MainWindow::openArchiveWindow() {
+    if (!m_archiveWindow) {
+        const auto location = archiveLocation();
+        if (!location) {
+            m_statusLine->showMessage(QStringLiteral("no archive: set its location in Settings"),
+                                      StatusLine::Outcome::Failure);
+            return;
+        }
+        m_archiveWindow = new ArchiveWindow(*location, m_session->limits(), this);
+        m_archiveWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_archiveWindow, &ArchiveWindow::passOpened, this, &MainWindow::openArchivedLog);
+    }
+    m_archiveWindow->show();
+    m_archiveWindow->raise();
+    m_archiveWindow->activateWindow();
+}
+
+void MainWindow::openArchivedLog(const QString& name, const QByteArray& log) {
+    if (isReceiving() || isReading()) {
+        return;
+    }
+    // Named as a log of the documents folder, so the exports are
+    // pass-20261121-101242.csv and .tlm there.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    m_fileSelection->openLog(folder + u'/' + name + u".kss", log);
 }
 
 void MainWindow::exitProgram() {
