@@ -8,6 +8,7 @@
 #include "file_selection.h"
 #include "hex_dump_view.h"
 #include "history_chart.h"
+#include "import_command.h"
 #include "info_window.h"
 #include "live/station_settings.h"
 #include "reading_view.h"
@@ -234,6 +235,17 @@ void MainWindow::connectCommands() {
             [this] { writeTlmFile(*m_session, m_tabs->channelRows(), *m_statusLine); });
     connect(m_infoAction, &QAction::triggered, this, [] { showInfo(); });
     connect(m_openArchiveAction, &QAction::triggered, this, &MainWindow::openArchiveWindow);
+    m_importCommand = new ImportCommand(this);
+    connect(m_importAction, &QAction::triggered, this, [this] {
+        if (const auto location = archiveLocation()) {
+            m_importCommand->trigger(*location, live::StationSettings::load().callsign);
+        }
+    });
+    connect(m_importCommand, &ImportCommand::archiveChanged, this, [this] {
+        if (m_archiveWindow) {
+            m_archiveWindow->archiveChanged();
+        }
+    });
     m_archiveRefresh.setInterval(ArchiveRefreshMs);
     connect(&m_archiveRefresh, &QTimer::timeout, this, [this] {
         if (m_archiveWindow) {

@@ -33,6 +33,7 @@ class ArchiveWindow;
 class Canvas;
 class FileSelection;
 class HistoryChart;
+class ImportCommand;
 class ReadingView;
 class ReceiveCommand;
 class RecordDisplay;
@@ -76,6 +77,7 @@ public:
     // Reads the frames of an archived pass as a selection named name, as if
     // its log had been opened.
     void openArchivedLog(const QString& name, const QByteArray& log);
+    ImportCommand& importCommand() const { return *m_importCommand; }
     bool isReading() const;
     bool isReceiving() const;
 
@@ -131,6 +133,7 @@ private:
 
     std::unique_ptr<FileSelection> m_fileSelection;
     std::unique_ptr<ReceiveCommand> m_receiveCommand;
+    ImportCommand* m_importCommand = nullptr;
 
     std::optional<archive::ArchiveLocation> m_archiveLocation;
     QPointer<ArchiveWindow> m_archiveWindow;

@@ -4,6 +4,7 @@
 // outside the limits counted and coloured, and a pass opened in the main
 // window reading exactly as its log does.
 #include "archive/archive.h"
+#include "archive/archive_statistics.h"
 #include "archive/log_import.h"
 #include "core/limits_file.h"
 #include "tests/support/archive_backends.h"
@@ -12,12 +13,14 @@
 #include "ui/archive_window.h"
 #include "ui/custom_plot.h"
 #include "ui/file_selection.h"
+#include "ui/import_command.h"
 #include "ui/main_window.h"
 #include "ui/session.h"
 #include "ui/status_line.h"
 #include "ui/trend_chart.h"
 #include "ui/write_csv_command.h"
 
+#include <QProgressDialog>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +187,54 @@ private slots:
         writeCsvFile(window.session(), window.statusLine());
         QCOMPARE(testsupport::readFile(documents + QStringLiteral("/pass-20261121-130000.csv")),
                  expected);
+    }
+
+    void aCancelledImportKeepsTheFilesBefore() {
+        // A small file first, then one large enough to be cancelled part way.
+        const QString small = m_dir.filePath(QStringLiteral("a-small.kss"));
+        const QString large = m_dir.filePath(QStringLiteral("b-large.kss"));
+        QVERIFY(testsupport::writeFile(small, QByteArray::fromStdString(passLog(3))));
+        QVERIFY(testsupport::writeFile(
+            large, QByteArray::fromStdString(testsupport::archiveTestLog(
+                       testsupport::framesEvery(1000, 40'000, ArchiveTestStart + 86400, 1)))));
+        QWidget parent;
+        ui::ImportCommand command(&parent);
+        QString shown;
+        command.setDialogs([](QWidget*) { return std::optional<QStringList>(); },
+                           [&](QWidget*, const QString& summary) { shown = summary; });
+        // Cancelled as the dialog's button does, once the large file is under way.
+        connect(&command, &ui::ImportCommand::progressed, this,
+                [&](int filesDone, int, qint64 frames) {
+                    if (filesDone == 1 && frames > 0 && command.progressDialog()) {
+                        emit command.progressDialog()->canceled();
+                    }
+                });
+        command.importPaths(*m_location, QStringLiteral("QZ9GS"), {small, large});
+        QVERIFY(command.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!command.isRunning(), 60'000);
+        QCOMPARE(shown, command.summary());
+        QVERIFY2(shown.contains(u"a-small.kss: 60 frames, 60 new"), qPrintable(shown));
+        QVERIFY2(shown.contains(u"b-large.kss: cancelled, nothing of it added"), qPrintable(shown));
+
+        // The three passes of the fixture and the small file: nothing of the large one.
+        const auto frames = [&] {
+            std::string error;
+            auto opened =
+                archive::Archive::open(*m_location, archive::Archive::Access::Read, error);
+            archive::ArchiveStatistics statistics;
+            return opened && archive::readStatistics(*opened, statistics, error) ? statistics.frames
+                                                                                 : std::int64_t{-1};
+        };
+        QCOMPARE(frames(), 4 * FramesPerPass);
+
+        // Run again, it completes without duplicates.
+        QObject::disconnect(&command, &ui::ImportCommand::progressed, this, nullptr);
+        command.importPaths(*m_location, QStringLiteral("QZ9GS"), {small, large});
+        QTRY_VERIFY_WITH_TIMEOUT(!command.isRunning(), 120'000);
+        QVERIFY2(shown.contains(u"a-small.kss: 60 frames, all already archived"),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(u"b-large.kss: 40000 frames, 40000 new"), qPrintable(shown));
+        QCOMPARE(frames(), 4 * FramesPerPass + 40'000);
     }
 
 private:
