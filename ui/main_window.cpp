@@ -15,6 +15,7 @@
 #include "receive_command.h"
 #include "record_display.h"
 #include "session.h"
+#include "settings_dialog.h"
 #include "snapshot_command.h"
 #include "status_line.h"
 #include "tab_page.h"
@@ -123,6 +124,8 @@ void MainWindow::buildMenus() {
     m_openArchiveAction = addAction(archiveMenu, QStringLiteral("&Open Archive…"),
                                     QStringLiteral("openArchiveAction"),
                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    m_settingsAction =
+        addAction(archiveMenu, QStringLiteral("&Settings…"), QStringLiteral("settingsAction"), {});
 
     m_infoAction = menuBar()->addAction(QStringLiteral("&Info"));
     m_infoAction->setObjectName(QStringLiteral("infoAction"));
@@ -235,6 +238,11 @@ void MainWindow::connectCommands() {
             [this] { writeTlmFile(*m_session, m_tabs->channelRows(), *m_statusLine); });
     connect(m_infoAction, &QAction::triggered, this, [] { showInfo(); });
     connect(m_openArchiveAction, &QAction::triggered, this, &MainWindow::openArchiveWindow);
+    connect(m_settingsAction, &QAction::triggered, this, [this] {
+        auto* dialog = new SettingsDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
     m_importCommand = new ImportCommand(this);
     connect(m_importAction, &QAction::triggered, this, [this] {
         if (const auto location = archiveLocation()) {

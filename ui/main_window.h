@@ -116,6 +116,7 @@ private:
     QAction* m_importAction = nullptr;
     QAction* m_exitAction = nullptr;
     QAction* m_openArchiveAction = nullptr;
+    QAction* m_settingsAction = nullptr;
     QAction* m_writeCsvAction = nullptr;
     QAction* m_writeTlmAction = nullptr;
     QAction* m_infoAction = nullptr;

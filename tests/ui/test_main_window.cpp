@@ -112,13 +112,14 @@ void TestMainWindow::menus() {
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
         {2, u"openArchiveAction", u"&Open Archive…", true,
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+        {2, u"settingsAction", u"&Settings…", true, QKeySequence()},
     };
     QList<QAction*> fileItems = bar[0]->menu()->actions();
     QList<QAction*> tlmItems = bar[1]->menu()->actions();
     QList<QAction*> archiveItems = bar[2]->menu()->actions();
     QCOMPARE(fileItems.size(), 4);
     QCOMPARE(tlmItems.size(), 2);
-    QCOMPARE(archiveItems.size(), 1);
+    QCOMPARE(archiveItems.size(), 2);
     int index[3] = {0, 0, 0};
     for (const Item& item : items) {
         QList<QAction*>& menu = item.menu == 0   ? fileItems
