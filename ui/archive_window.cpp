@@ -36,6 +36,7 @@ constexpr int ViewSettleMs = 15;
 // Room on either side of a pass shown alone, as a share of its length.
 constexpr double PassMarginShare = 0.05;
 constexpr std::int64_t DayMs = 86'400'000;
+constexpr int MeasuredRows = 40;
 // The channels offered: every one the decoder fills.
 constexpr int ChartedChannels = core::ChannelCount - 1;
 
@@ -128,7 +129,10 @@ ArchiveWindow::ArchiveWindow(const archive::ArchiveLocation& location,
     m_passTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_passTable->verticalHeader()->hide();
     m_passTable->verticalHeader()->setDefaultSectionSize(m_passTable->fontMetrics().height() + 6);
+    // Sized by the first rows only: measuring every one of thousands of passes
+    // on each new list would hold the window up for seconds.
     m_passTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_passTable->horizontalHeader()->setResizeContentsPrecision(MeasuredRows);
     m_splitter->setObjectName(QStringLiteral("archiveSplitter"));
     m_splitter->addWidget(m_passTable);
     m_splitter->addWidget(m_chart);

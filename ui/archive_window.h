@@ -62,6 +62,8 @@ public:
         return m_lastRequests.at(static_cast<std::size_t>(slot));
     }
 
+    // A question is about to be asked or waits for its answer.
+    bool isAsking() const { return m_viewTimer.isActive() || m_queries.pending() > 0; }
     // Asks for a pass's frames; passOpened follows.
     void openPass(int row);
     bool exportPng(const QString& path, QString& errorString);

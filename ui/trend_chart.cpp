@@ -19,7 +19,7 @@
 namespace vantorel::ui {
 namespace {
 
-const QColor BandColour(0x4A, 0x7E, 0xBB, 70);
+const QColor BandColour(0xA8, 0xC0, 0xE0);
 const QColor MeanColour(0x1F, 0x5F, 0xBF);
 const QColor HighlightColour(0xFF, 0xE0, 0x80, 90);
 // A press that moves further than this is a drag, not a click.
@@ -44,6 +44,7 @@ TrendChart::TrendChart(QWidget* parent)
     layout->addWidget(m_plot);
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     m_plot->setNoAntialiasingOnDrag(true);
+    m_plot->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
     m_plot->installEventFilter(this);
     connect(m_plot, &QCustomPlot::mousePress, this,
             [this](QMouseEvent* event) { m_pressedAt = event->pos(); });
@@ -84,13 +85,13 @@ void TrendChart::setChannels(const std::vector<int>& channels) {
                         (unit == " " ? QString() : u" [" + latin1(unit) + u']'));
         slot.rect->setRangeDrag(Qt::Horizontal);
         slot.rect->setRangeZoom(Qt::Horizontal);
-        slot.min = m_plot->addGraph(time, value);
-        slot.max = m_plot->addGraph(time, value);
+        slot.band = new QCPFinancial(time, value);
+        slot.band->setChartStyle(QCPFinancial::csOhlc);
+        slot.band->setWidthType(QCPFinancial::wtPlotCoords);
+        slot.band->setTwoColored(false);
+        slot.band->setPen(QPen(BandColour, 1.0));
+        slot.band->setAntialiased(false);
         slot.mean = m_plot->addGraph(time, value);
-        slot.min->setPen(QPen(BandColour));
-        slot.max->setPen(QPen(BandColour));
-        slot.max->setBrush(BandColour);
-        slot.max->setChannelFillGraph(slot.min);
         slot.mean->setPen(QPen(MeanColour, 1.5));
         for (std::size_t level = 0; level < 2; ++level) {
             QCPGraph* dots = m_plot->addGraph(time, value);
@@ -247,8 +248,21 @@ void TrendChart::showAnswer(const TrendAnswer& answer) {
     slot.buckets = answer.buckets;
     slot.passGapMs = answer.passGapMs;
     const TrendSeries series = trendSeries(slot.buckets, answer.passGapMs);
-    slot.min->setData(series.keys, series.min, true);
-    slot.max->setData(series.keys, series.max, true);
+    QVector<double> keys;
+    QVector<double> means;
+    QVector<double> highs;
+    QVector<double> lows;
+    for (const archive::TrendBucket& bucket : slot.buckets) {
+        keys.push_back(
+            (static_cast<double>(bucket.firstTime) + static_cast<double>(bucket.lastTime)) /
+            2000.0);
+        means.push_back(bucket.mean);
+        highs.push_back(bucket.max);
+        lows.push_back(bucket.min);
+    }
+    slot.band->setData(keys, means, highs, lows, means, true);
+    // The ticks of open and close shrink to nothing: a bucket is a stroke.
+    slot.band->setWidth(0);
     slot.mean->setData(series.keys, series.mean, true);
     // A single record per bucket makes the band a line: its dots show them.
     const bool single = std::all_of(slot.buckets.begin(), slot.buckets.end(),

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Archive window's trend: up to four channels stacked, one above the
 // other, on one true UTC time axis. Each channel shows its buckets as a band
-// from min to max with the mean as a line; the band and line break between
-// passes (trend_series.h). The operator's limits are dashed lines, and a
+// from min to max (a stroke per bucket, about a pixel wide each, so the
+// strokes close up into a band; drawn as one filled shape, a spiky band of a
+// thousand buckets took the painter half a second) with the mean as a line;
+// the line breaks between passes (trend_series.h), where the band has no
+// buckets. The operator's limits are dashed lines, and a
 // bucket whose min or max lies outside them gets a dot, dark yellow or red.
 //
 // The wheel zooms and a drag pans the time axis of all channels together;
@@ -23,6 +26,7 @@
 #include <vector>
 
 class QCPAxisRect;
+class QCPFinancial;
 class QCPGraph;
 class QCPItemRect;
 class QCPItemStraightLine;
@@ -77,8 +81,8 @@ private:
     struct Slot {
         int channel = 0;
         QCPAxisRect* rect = nullptr;
-        QCPGraph* min = nullptr;
-        QCPGraph* max = nullptr;
+        // A vertical stroke per bucket from its min to its max.
+        QCPFinancial* band = nullptr;
         QCPGraph* mean = nullptr;
         std::array<QCPGraph*, 2> outside{};
         std::array<QCPItemStraightLine*, core::LimitKeyCount> limitLines{};
