@@ -52,6 +52,7 @@ private slots:
     void levels();
     void passSummaryTellsWhetherAnyValueCanCross();
     void readsFilesAndRefusesWhatIsNotOne();
+    void theInstalledExampleReadsCleanly();
 };
 
 void TestLimitsFile::parsing_data() {
@@ -182,6 +183,15 @@ void TestLimitsFile::readsFilesAndRefusesWhatIsNotOne() {
     QVERIFY(!core::readLimitsFile(dir.path().toStdString(), reading, error));
     QCOMPARE(QString::fromStdString(error), QStringLiteral("it is a folder"));
     QVERIFY(reading.limits == before.limits);
+}
+
+void TestLimitsFile::theInstalledExampleReadsCleanly() {
+    core::LimitsReading reading;
+    std::string error;
+    QVERIFY(core::readLimitsFile(VANTOREL_SAMPLE_LIMITS, reading, error));
+    QCOMPARE(problemsText(reading.problems), QString());
+    QCOMPARE(reading.limits[6][LimitKey::RedLow], std::optional<double>(6.9));
+    QCOMPARE(reading.limits[28][LimitKey::RedLow], std::optional<double>(6.9));
 }
 
 QTEST_GUILESS_MAIN(TestLimitsFile)
