@@ -43,22 +43,31 @@ void ArchiveQueries::finished() {
     }
 }
 
-archive::Archive* ArchiveQueries::archiveOrNull(std::string& error) {
+archive::Archive* ArchiveQueries::openedArchive() {
     if (!m_archive) {
+        std::string error;
         m_archive = archive::Archive::open(m_location, archive::Archive::Access::Read, error);
+        if (!m_archive) {
+            fail("cannot open the archive", error);
+        }
     }
     return m_archive.get();
 }
 
-void ArchiveQueries::fail(const std::string& what, const std::string& error) {
-    const QString message = QString::fromStdString(what + ": " + error);
+template <typename Deliver>
+void ArchiveQueries::reply(Deliver deliver) {
     QMetaObject::invokeMethod(
         this,
-        [this, message] {
-            emit failed(message);
+        [this, deliver = std::move(deliver)] {
+            deliver();
             finished();
         },
         Qt::QueuedConnection);
+}
+
+void ArchiveQueries::fail(const std::string& what, const std::string& error) {
+    const QString message = QString::fromStdString(what + ": " + error);
+    reply([this, message] { emit failed(message); });
 }
 
 void ArchiveQueries::askTrend(const TrendRequest& request) {
@@ -71,11 +80,9 @@ void ArchiveQueries::askTrend(const TrendRequest& request) {
         };
         TrendAnswer answer;
         answer.request = request;
-        std::string error;
         if (isLatest()) {
-            archive::Archive* opened = archiveOrNull(error);
+            archive::Archive* opened = openedArchive();
             if (opened == nullptr) {
-                fail("cannot open the archive", error);
                 return;
             }
             archive::TrendQuery query(*opened);
@@ -86,15 +93,11 @@ void ArchiveQueries::askTrend(const TrendRequest& request) {
             }
             answer.passGapMs = opened->settings().passGapMs;
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, answer = std::move(answer), isLatest] {
-                if (isLatest()) {
-                    emit trendReady(answer);
-                }
-                finished();
-            },
-            Qt::QueuedConnection);
+        reply([this, answer = std::move(answer), isLatest] {
+            if (isLatest()) {
+                emit trendReady(answer);
+            }
+        });
     });
 }
 
@@ -106,13 +109,12 @@ void ArchiveQueries::askPasses(const PassesRequest& request) {
             return m_latestPasses == id;
         };
         PassesAnswer answer;
-        std::string error;
         if (isLatest()) {
-            archive::Archive* opened = archiveOrNull(error);
+            archive::Archive* opened = openedArchive();
             if (opened == nullptr) {
-                fail("cannot open the archive", error);
                 return;
             }
+            std::string error;
             if (!archive::PassList::read(*opened, request.range, request.station, answer.passes,
                                          error)) {
                 fail("cannot read the passes", error);
@@ -128,24 +130,18 @@ void ArchiveQueries::askPasses(const PassesRequest& request) {
                 }
             }
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, answer = std::move(answer), isLatest] {
-                if (isLatest()) {
-                    emit passesReady(answer);
-                }
-                finished();
-            },
-            Qt::QueuedConnection);
+        reply([this, answer = std::move(answer), isLatest] {
+            if (isLatest()) {
+                emit passesReady(answer);
+            }
+        });
     });
 }
 
 void ArchiveQueries::askLog(const archive::TimeRange& range, const QString& name) {
     post([this, range, name] {
-        std::string error;
-        archive::Archive* opened = archiveOrNull(error);
+        archive::Archive* opened = openedArchive();
         if (opened == nullptr) {
-            fail("cannot open the archive", error);
             return;
         }
         QByteArray log;
@@ -157,13 +153,7 @@ void ArchiveQueries::askLog(const archive::TimeRange& range, const QString& name
             fail("cannot read the frames", exporter.errorString());
             return;
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, name, log] {
-                emit logReady(name, log);
-                finished();
-            },
-            Qt::QueuedConnection);
+        reply([this, name, log] { emit logReady(name, log); });
     });
 }
 

@@ -87,10 +87,15 @@ signals:
     void idle();
 
 private:
-    // Runs on the worker thread.
-    archive::Archive* archiveOrNull(std::string& error);
+    // On the worker thread: the archive, opened on first use; nullptr after
+    // telling failed.
+    archive::Archive* openedArchive();
     template <typename Work>
     void post(Work work);
+    // From the worker thread: deliver runs on the window's, and the
+    // question counts as answered.
+    template <typename Deliver>
+    void reply(Deliver deliver);
     void finished();
     void fail(const std::string& what, const std::string& error);
 
