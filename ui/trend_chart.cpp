@@ -89,7 +89,8 @@ void TrendChart::setChannels(const std::vector<int>& channels) {
         slot.band->setChartStyle(QCPFinancial::csOhlc);
         slot.band->setWidthType(QCPFinancial::wtPlotCoords);
         slot.band->setTwoColored(false);
-        slot.band->setPen(QPen(BandColour, 1.0));
+        // Two pixels wide, so neighbouring buckets close up into a band.
+        slot.band->setPen(QPen(BandColour, 2.0));
         slot.band->setAntialiased(false);
         slot.mean = m_plot->addGraph(time, value);
         slot.mean->setPen(QPen(MeanColour, 1.5));
