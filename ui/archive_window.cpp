@@ -383,6 +383,20 @@ void ArchiveWindow::askTrends() {
 }
 
 void ArchiveWindow::archiveChanged() {
+    const auto preset = static_cast<Preset>(m_preset->currentIndex());
+    if (preset != Preset::Custom) {
+        // Not zoomed nor picked: the range follows the new frames.
+        applyPreset(preset);
+        return;
+    }
+    // The user's view stays; a list that reached the newest pass takes in
+    // the passes after it.
+    const std::int64_t now = nowMs();
+    if (m_passes.rowCount() == 0 || filterRange().to >= m_passes.pass(0).lastTime) {
+        m_settingRange = true;
+        m_to->setDateTime(utc(std::max(now, filterRange().to)));
+        m_settingRange = false;
+    }
     askPasses();
     askTrends();
 }

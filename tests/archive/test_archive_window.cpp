@@ -189,6 +189,39 @@ private slots:
                  expected);
     }
 
+    void newFramesShowWithoutLosingTheZoom() {
+        ui::ArchiveWindow window(*m_location, {});
+        window.show();
+        QTRY_COMPARE(window.passes().rowCount(), 3);
+        const auto addPass = [&](int pass) {
+            std::string error;
+            auto opened =
+                archive::Archive::open(*m_location, archive::Archive::Access::Write, error);
+            QVERIFY2(opened, error.c_str());
+            archive::LogImport import(*opened, "QZ9GS");
+            const std::string log = passLog(pass);
+            QVERIFY(import.importBytes(testsupport::bytesOf(log), "live").ok);
+        };
+        // Not zoomed: the new pass tops the list and the view takes it in.
+        addPass(3);
+        window.archiveChanged();
+        QTRY_COMPARE(window.passes().rowCount(), 4);
+        QCOMPARE(window.passes().pass(0).firstTime, passStartMs(3));
+        QTRY_VERIFY(window.chart().viewTo() * 1000.0 > static_cast<double>(passStartMs(3)));
+
+        // Zoomed into the first pass: the list grows, the view stays.
+        QCPAxis* time = window.chart().plot()->axisRect(0)->axis(QCPAxis::atBottom);
+        time->setRange(static_cast<double>(passStartMs(0)) / 1000.0,
+                       static_cast<double>(passStartMs(0)) / 1000.0 + 300.0);
+        QTRY_VERIFY(!window.isAsking());
+        addPass(4);
+        window.archiveChanged();
+        QTRY_COMPARE(window.passes().rowCount(), 5);
+        QCOMPARE(window.passes().pass(0).firstTime, passStartMs(4));
+        QCOMPARE(time->range().lower, static_cast<double>(passStartMs(0)) / 1000.0);
+        QCOMPARE(time->range().upper, static_cast<double>(passStartMs(0)) / 1000.0 + 300.0);
+    }
+
     void aCancelledImportKeepsTheFilesBefore() {
         // A small file first, then one large enough to be cancelled part way.
         const QString small = m_dir.filePath(QStringLiteral("a-small.kss"));
