@@ -20,6 +20,7 @@
 #include "ui/trend_chart.h"
 #include "ui/write_csv_command.h"
 
+#include <QImage>
 #include <QProgressDialog>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -220,6 +221,40 @@ private slots:
         QCOMPARE(window.passes().pass(0).firstTime, passStartMs(4));
         QCOMPARE(time->range().lower, static_cast<double>(passStartMs(0)) / 1000.0);
         QCOMPARE(time->range().upper, static_cast<double>(passStartMs(0)) / 1000.0 + 300.0);
+    }
+
+    void exportsThePictureAndTheBuckets() {
+        ui::ArchiveWindow window(*m_location, {});
+        window.resize(900, 500);
+        window.show();
+        QTRY_VERIFY(!window.chart().buckets(0).empty() && !window.isAsking());
+        QString error;
+        const QString png = m_dir.filePath(QStringLiteral("trend.png"));
+        QVERIFY(window.exportPng(png, error));
+        const QImage picture(png);
+        QVERIFY(!picture.isNull());
+        // Opaque: no pixel lets the background through.
+        QCOMPARE(qAlpha(picture.pixel(0, 0)), 255);
+        QCOMPARE(qAlpha(picture.pixel(picture.width() - 1, picture.height() - 1)), 255);
+
+        const QString csv = m_dir.filePath(QStringLiteral("trend.csv"));
+        QVERIFY(window.exportCsv(csv, error));
+        const QList<QByteArray> lines = testsupport::readFile(csv).split('\n');
+        QCOMPARE(lines.front(), QByteArray("channel;caption;first;last;count;min;mean;max;\r"));
+        // A line per bucket, and the end's empty rest.
+        QCOMPARE(lines.size(), static_cast<qsizetype>(window.chart().buckets(0).size()) + 2);
+        QVERIFY(lines[1].startsWith("6;Batt Voltage;"));
+        std::int64_t records = 0;
+        for (const archive::TrendBucket& bucket : window.chart().buckets(0)) {
+            records += bucket.count;
+        }
+        // Every EPS record of the three passes, once.
+        QCOMPARE(records, 3 * FramesPerPass / 2);
+
+        // A place that cannot be written says so.
+        QVERIFY(!window.exportCsv(m_dir.filePath(QStringLiteral("missing/trend.csv")), error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!window.exportPng(m_dir.filePath(QStringLiteral("missing/trend.png")), error));
     }
 
     void aCancelledImportKeepsTheFilesBefore() {
