@@ -35,7 +35,8 @@ QString fileText(const std::string& path) {
 } // namespace
 
 ImportCommand::ImportCommand(QWidget* window)
-    : m_window(window)
+    : QObject(window)
+    , m_window(window)
     , m_pick(showPickDialog)
     , m_summaryDialog(showSummaryDialog) {
 }

@@ -33,6 +33,7 @@ public:
     // Shows the summary at the end.
     using SummaryDialog = std::function<void(QWidget* parent, const QString& summary)>;
 
+    // Owned by window, where its dialogs show.
     explicit ImportCommand(QWidget* window);
     Q_DISABLE_COPY_MOVE(ImportCommand)
     ~ImportCommand() override;
