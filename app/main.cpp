@@ -4,11 +4,13 @@
 // --kiss-serial, a reception from that TNC started at once, so that a launcher
 // or a pass scheduler can open the window connected.
 
+#include "core/limits_file.h"
 #include "export/temporary_files.h"
 #include "live/end_signals.h"
 #include "live/tnc_endpoint.h"
 #include "ui/main_window.h"
 #include "ui/receive_settings.h"
+#include "ui/session.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -76,6 +78,18 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Write the recording of the reception into DIR (default: the folder "
                        "last chosen in Receive from TNC)."),
         QStringLiteral("DIR"));
+    const QCommandLineOption limitsOption(
+        QStringLiteral("limits"),
+        QStringLiteral("Mark values outside the limits in FILE (default: limits.ini in "
+                       "~/.config/vantorel)."),
+        QStringLiteral("FILE"));
+    parser.addOption(limitsOption);
+    const QCommandLineOption archiveOption(
+        QStringLiteral("archive"),
+        QStringLiteral("Open LOCATION in the Archive window (a SQLite file or a postgresql:// "
+                       "URI) instead of the archive of the settings."),
+        QStringLiteral("LOCATION"));
+    parser.addOption(archiveOption);
     parser.addOption(tcpOption);
     parser.addOption(serialOption);
     parser.addOption(folderOption);
@@ -118,7 +132,42 @@ int main(int argc, char* argv[]) {
         return usageError(QStringLiteral("files cannot be read while receiving"));
     }
 
+    vantorel::core::LimitsReading limits;
+    std::string limitsPath;
+    std::string limitsError;
+    const auto namedLimits = parser.isSet(limitsOption)
+                                 ? std::optional(parser.value(limitsOption).toStdString())
+                                 : std::nullopt;
+    if (!vantorel::core::loadOperatorLimits(namedLimits, limits, limitsPath, limitsError)) {
+        return usageError(
+            QStringLiteral("cannot read the limits '%1': %2")
+                .arg(QString::fromStdString(limitsPath), QString::fromStdString(limitsError)));
+    }
+    // Each wrong line is told; the others still apply.
+    for (const vantorel::core::LimitsProblem& problem : limits.problems) {
+        std::fprintf(stderr, "vantorel: %s\n",
+                     vantorel::core::limitsProblemText(limitsPath, problem).c_str());
+    }
+
+    std::optional<vantorel::archive::ArchiveLocation> archiveLocation;
+    if (parser.isSet(archiveOption)) {
+        archiveLocation =
+            vantorel::archive::ArchiveLocation::fromText(parser.value(archiveOption).toStdString());
+        if (!archiveLocation) {
+            return usageError(QStringLiteral("--archive needs a LOCATION"));
+        }
+        // The command line is seen by every user of the machine.
+        if (archiveLocation->hasPassword()) {
+            return usageError(QStringLiteral("--archive: a password does not belong on the command "
+                                             "line; put it in ~/.pgpass or PGPASSWORD"));
+        }
+    }
+
     vantorel::ui::MainWindow window;
+    window.session().setLimits(limits.limits);
+    if (archiveLocation) {
+        window.setArchiveLocation(*archiveLocation);
+    }
     window.show();
 
     // Ended by SIGINT or SIGTERM, the window ends as Exit does: a reception

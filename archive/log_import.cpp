@@ -60,13 +60,16 @@ public:
             return;
         }
         m_failed = !m_writer.append(bytes, m_timeMs);
+        ++m_frames;
     }
 
     bool failed() const { return m_failed; }
+    std::int64_t frames() const { return m_frames; }
 
 private:
     ArchiveWriter& m_writer;
     std::optional<std::int64_t> m_timeMs;
+    std::int64_t m_frames = 0;
     bool m_failed = false;
 };
 
@@ -128,17 +131,9 @@ ImportResult LogImport::importFile(const std::string& path, const Progress& prog
         result.errorString = error;
         return result;
     }
-    std::int64_t done = 0;
-    result = importPieces(path, size, hash.finish(), [&](const auto& take) {
-        const bool read = readPieces(
-            fd, buffer,
-            [&](std::span<const std::uint8_t> piece) {
-                done += static_cast<std::int64_t>(piece.size());
-                return take(piece) && (!progress || progress(done));
-            },
-            error);
-        return read;
-    });
+    result = importPieces(
+        path, size, hash.finish(),
+        [&](const auto& take) { return readPieces(fd, buffer, take, error); }, progress);
     ::close(fd);
     if (!result.ok && result.errorString.empty()) {
         result.errorString = error.empty() ? "cancelled" : error;
@@ -153,11 +148,13 @@ ImportResult LogImport::importBytes(std::span<const std::uint8_t> log, const std
                         [&](const auto& take) {
                             take(log);
                             return true;
-                        });
+                        },
+                        {});
 }
 
 ImportResult LogImport::importPieces(const std::string& name, std::int64_t size,
-                                     const std::string& sha256, const ReadPieces& readLog) {
+                                     const std::string& sha256, const ReadPieces& readLog,
+                                     const Progress& progress) {
     ImportResult result;
     bool found = false;
     std::int64_t frames = 0;
@@ -182,8 +179,12 @@ ImportResult LogImport::importPieces(const std::string& name, std::int64_t size,
     core::KissReader reader(store, listener);
     reader.beginStream();
     bool whole = true;
+    ImportProgress done;
     const bool read = readLog([&](std::span<const std::uint8_t> piece) {
         whole = reader.feed(piece);
+        done.bytesRead += static_cast<std::int64_t>(piece.size());
+        done.frames = listener.frames();
+        whole = whole && (!progress || progress(done));
         return whole;
     });
     if (!read || !whole) {
@@ -200,6 +201,36 @@ ImportResult LogImport::importPieces(const std::string& name, std::int64_t size,
     result.ok = true;
     result.counts = writer.counts();
     return result;
+}
+
+} // namespace vantorel::archive
+
+namespace vantorel::archive {
+
+std::string importSummaryText(const std::string& file, const ImportResult& result) {
+    const WriteCounts& counts = result.counts;
+    std::string text =
+        file + ": " + std::to_string(counts.frames) + (counts.frames == 1 ? " frame" : " frames");
+    if (counts.frames > 0 && counts.alreadyArchived == counts.frames) {
+        text += ", all already archived";
+    } else {
+        text += ", " + std::to_string(counts.newFrames) + " new";
+        if (counts.addedReceptions > 0) {
+            text +=
+                ", " + std::to_string(counts.addedReceptions) + " heard by other stations before";
+        }
+        if (counts.alreadyArchived > 0) {
+            text += ", " + std::to_string(counts.alreadyArchived) + " already archived";
+        }
+        if (counts.untimed > 0) {
+            text += ", " + std::to_string(counts.untimed) + " before the first timestamp";
+        }
+    }
+    if (const std::string findings = core::readingFindings(result.report);
+        !result.sameFileImported && !findings.empty()) {
+        text += "; " + findings;
+    }
+    return text;
 }
 
 } // namespace vantorel::archive

@@ -32,11 +32,17 @@ struct ImportResult {
     core::ReadingReport report;
 };
 
+struct ImportProgress {
+    // Of the file in hand, so far.
+    std::int64_t bytesRead = 0;
+    std::int64_t frames = 0;
+};
+
 class LogImport final {
 public:
-    // Told the bytes read so far after every piece of the file; returning
-    // false cancels the import (its transaction is rolled back).
-    using Progress = std::function<bool(std::int64_t bytesRead)>;
+    // Told how far the file is read after every piece of it; returning false
+    // cancels the import (its transaction is rolled back).
+    using Progress = std::function<bool(const ImportProgress&)>;
 
     LogImport(Archive& archive, std::string station);
 
@@ -48,10 +54,15 @@ private:
     using ReadPieces =
         std::function<bool(const std::function<bool(std::span<const std::uint8_t>)>&)>;
     ImportResult importPieces(const std::string& name, std::int64_t size, const std::string& sha256,
-                              const ReadPieces& readLog);
+                              const ReadPieces& readLog, const Progress& progress);
 
     Archive& m_archive;
     std::string m_station;
 };
+
+// One line on how the import of file went: "pass1.kss: 243 frames, 243 new",
+// "pass1.kss: 243 frames, all already archived", and what the reading met
+// after a ";". Without the line's end.
+std::string importSummaryText(const std::string& file, const ImportResult& result);
 
 } // namespace vantorel::archive

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 
+#include "core/channel_name.h"
 #include "messages.h"
 #include "time_argument.h"
 
@@ -16,7 +17,7 @@ struct CommandName {
     Command command;
 };
 
-constexpr std::array<CommandName, 8> Commands{{
+constexpr std::array<CommandName, 9> Commands{{
     {"import", Command::Import},
     {"passes", Command::Passes},
     {"trend", Command::Trend},
@@ -25,6 +26,7 @@ constexpr std::array<CommandName, 8> Commands{{
     {"stats", Command::Stats},
     {"sids-send", Command::SidsSend},
     {"serve-sids", Command::ServeSids},
+    {"check", Command::Check},
 }};
 
 enum Option {
@@ -39,6 +41,7 @@ enum Option {
     NoradId,
     Listen,
     Allow,
+    Limits,
     OptionCount
 };
 
@@ -59,6 +62,7 @@ constexpr std::array<ValueOption, OptionCount> ValueOptions{{
     {"--norad-id", "number"},
     {"--listen", "ADDRESS:PORT"},
     {"--allow", "network"},
+    {"--limits", "FILE"},
 }};
 
 bool isRepeatable(Option option) {
@@ -77,7 +81,7 @@ bool takes(Command command, Option option) {
     case To:
         return command == Command::Passes || command == Command::Trend ||
                command == Command::Records || command == Command::ExportKss ||
-               command == Command::SidsSend;
+               command == Command::SidsSend || command == Command::Check;
     case ToUrl:
     case Position:
         return command == Command::SidsSend;
@@ -90,6 +94,8 @@ bool takes(Command command, Option option) {
         return command == Command::Trend;
     case Kind:
         return command == Command::Records;
+    case Limits:
+        return command == Command::Passes || command == Command::Check;
     case OptionCount:
         break;
     }
@@ -131,27 +137,15 @@ std::optional<core::ChannelGroup> parseKind(std::string_view text) {
 } // namespace
 
 std::optional<int> parseChannel(std::string_view text, std::string& error) {
-    int number = -1;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (failure == std::errc{} && end == text.data() + text.size()) {
-        if (number >= 0 && number < core::ChannelCount) {
-            return number;
-        }
-        error = "there is no channel " + std::string(text) + " (channels are 0 to " +
-                std::to_string(core::ChannelCount - 1) + ")";
-        return std::nullopt;
-    }
-    std::vector<int> matches;
-    for (int channel = 0; channel < core::ChannelCount; ++channel) {
-        if (lowerCase(core::ChannelCatalogue::caption(channel)) == lowerCase(text)) {
-            matches.push_back(channel);
-        }
-    }
+    const std::vector<int> matches = core::channelsNamed(text);
     if (matches.size() == 1) {
         return matches.front();
     }
     if (matches.empty()) {
-        error = "no channel is called " + quotedName(text);
+        error = core::isChannelNumberText(text)
+                    ? "there is no channel " + std::string(text) + " (channels are 0 to " +
+                          std::to_string(core::ChannelCount - 1) + ")"
+                    : "no channel is called " + quotedName(text);
         return std::nullopt;
     }
     error = quotedName(text) + " names channels";
@@ -253,6 +247,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
     options.format = csv ? OutputFormat::Csv : json ? OutputFormat::Json : OutputFormat::Table;
     options.archive = std::move(values[Archive]);
     options.station = std::move(values[Station]);
+    options.limits = std::move(values[Limits]);
 
     std::string error;
     if (values[From]) {
@@ -269,7 +264,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
     }
     const bool needsFrom = result.command == Command::Trend || result.command == Command::Records ||
                            result.command == Command::ExportKss ||
-                           result.command == Command::SidsSend;
+                           result.command == Command::SidsSend || result.command == Command::Check;
     if (needsFrom && !options.from) {
         return usageError(std::string(named->name) + " needs --from");
     }
@@ -362,8 +357,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
 
 std::string_view usageText() {
     return "Usage: vantorel-archive COMMAND [OPTIONS] [ARGS]\n"
-           "Commands: import, passes, trend, records, export-kss, stats, sids-send,\n"
-           "serve-sids\n"
+           "Commands: import, passes, trend, records, export-kss, stats, check,\n"
+           "sids-send, serve-sids\n"
            "Try 'vantorel-archive --help' for more information.\n";
 }
 
@@ -377,8 +372,9 @@ std::string_view helpText() {
            "                      archive KISS logs (.kss files in folders), one\n"
            "                      transaction per file; frames archived before are\n"
            "                      not added again\n"
-           "  passes [--from T] [--to T] [--station CALLSIGN]\n"
-           "                      one line per pass\n"
+           "  passes [--from T] [--to T] [--station CALLSIGN] [--limits FILE]\n"
+           "                      one line per pass, with its values outside the\n"
+           "                      limits\n"
            "  trend CHANNEL --from T [--to T] [--points N]\n"
            "                      a channel (number or caption) in N buckets (default\n"
            "                      1000): first and last time, count, min, max, mean\n"
@@ -400,6 +396,10 @@ std::string_view helpText() {
            "                      stored; --allow limits the clients, --norad-id the\n"
            "                      spacecraft; one log line per request on standard\n"
            "                      error; SIGINT or SIGTERM stop it\n"
+           "  check --from T [--to T] [--limits FILE]\n"
+           "                      every value outside its limits (time, channel,\n"
+           "                      value, limit); exit status 1 when a red limit was\n"
+           "                      crossed\n"
            "\n"
            "Options (after the command):\n"
            "  --archive LOCATION  a SQLite file, or a postgresql:// URI; without it\n"
@@ -410,6 +410,8 @@ std::string_view helpText() {
            "  --csv               write CSV to standard output\n"
            "  --json              write JSON Lines to standard output\n"
            "                      (without either: a table)\n"
+           "  --limits FILE       the limits file (default: limits.ini in\n"
+           "                      $XDG_CONFIG_HOME/vantorel, ~/.config/vantorel)\n"
            "  -h, --help          show this help and exit\n"
            "  --version           show the version and exit\n"
            "\n"

@@ -12,6 +12,7 @@
 //   sids-send --from T [--to T] --to-url URL... [--station CALLSIGN]
 //             [--position LAT,LON] [--norad-id N]
 //   serve-sids [--listen ADDRESS:PORT] [--allow CIDR]... [--norad-id N]
+//   check --from T [--to T] [--limits FILE]
 //
 // Options come after the command; every command takes --archive LOCATION and
 // --csv or --json. "--name=value" is accepted too, and "--" ends the options.
@@ -43,6 +44,7 @@ enum class Command {
     Stats,
     SidsSend,
     ServeSids,
+    Check,
     Help,
     Version,
     UsageError
@@ -55,6 +57,8 @@ struct ArchiverOptions {
     std::optional<std::string> archive;
     OutputFormat format = OutputFormat::Table;
     std::optional<std::string> station;
+    // As given with --limits; none means the default limits file.
+    std::optional<std::string> limits;
     std::optional<core::UtcMilliseconds> from;
     // The first millisecond after the range.
     std::optional<core::UtcMilliseconds> to;

@@ -28,5 +28,6 @@ int runServeSids(const ArchiverOptions& options, const archive::ArchiveLocation&
 // In the sender's library (it needs Qt Network).
 int runSidsSend(const ArchiverOptions& options, const archive::ArchiveLocation& location,
                 Output& out);
+int runCheck(const ArchiverOptions& options, const archive::ArchiveLocation& location, Output& out);
 
 } // namespace vantorel::archiver

@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // export-kss --from T [--to T] [--station CALLSIGN] OUT.kss: the frames of a
-// range as a KISS log, each second's frames after a station timestamp frame
-// ("YYYY-MM-DD HH:MM:SS UTC"), so the reader gives back the same records:
-// the archive can always hand its data back in the station's own format. The
-// file replaces an earlier one only once it is complete.
-#include "archive/record_query.h"
+// range as a KISS log (archive/kiss_export.h) that reads back to the same
+// records. The file replaces an earlier one only once it is complete.
+#include "archive/kiss_export.h"
 #include "archive_argument.h"
 #include "commands.h"
-#include "core/kiss_encoder.h"
-#include "core/utc_time.h"
 #include "export/atomic_file.h"
 #include "export/json_text.h"
 #include "messages.h"
@@ -28,31 +24,16 @@ int runExportKss(const ArchiverOptions& options, const archive::ArchiveLocation&
         return Failure;
     }
 
-    std::int64_t frames = 0;
-    std::int64_t stampedSecond = -1;
-    std::string bytes;
-    archive::RecordQuery query(*opened);
-    const bool read = query.frames(
+    archive::KissExport exporter(*opened);
+    const bool written = exporter.write(
         {options.from->time_since_epoch().count(), options.to->time_since_epoch().count()},
-        options.station, [&](const archive::ArchivedFrame& frame) {
-            bytes.clear();
-            const std::int64_t second = frame.timeMs / 1000;
-            if (second != stampedSecond) {
-                stampedSecond = second;
-                core::appendKissFrame(bytes, core::kiss::TimestampCommand,
-                                      core::utcTimestampText(core::UtcMilliseconds{
-                                          std::chrono::milliseconds{frame.timeMs}}));
-            }
-            const std::string_view payload(reinterpret_cast<const char*>(frame.bytes.data()) + 1,
-                                           frame.bytes.size() - 1);
-            core::appendKissFrame(bytes, frame.bytes.front(), payload);
+        options.station, [&](std::string_view bytes) {
             file.write(bytes);
-            ++frames;
             return true;
         });
-    if (!read) {
+    if (!written) {
         file.discard();
-        writeError("cannot read the frames: " + query.errorString());
+        writeError("cannot read the frames: " + exporter.errorString());
         return Failure;
     }
     if (!file.commit()) {
@@ -60,6 +41,7 @@ int runExportKss(const ArchiverOptions& options, const archive::ArchiveLocation&
         return Failure;
     }
 
+    const std::int64_t frames = exporter.frames();
     std::string text;
     switch (options.format) {
     case OutputFormat::Table:

@@ -2,6 +2,7 @@
 // import [--station CALLSIGN] FILE|DIR...: every log in its own transaction,
 // one line each: "pass1.kss: 243 frames, 243 new", "pass1.kss: 243 frames,
 // all already archived", with what the reading met after a ";".
+#include "archive/log_files.h"
 #include "archive/log_import.h"
 #include "archive_argument.h"
 #include "commands.h"
@@ -10,7 +11,6 @@
 #include "messages.h"
 #include "progress_bar.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -19,77 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isKissLog(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return extension == ".kss";
-}
-
-// The files named, and the logs in the folders named, each folder's in the
-// order of their paths. False when a name could not be read.
+// The files named, and the logs in the folders named; false when a name
+// could not be read or a folder held no log.
 bool collectFiles(const std::vector<std::string>& names, std::vector<std::string>& files) {
-    bool allWell = true;
-    for (const std::string& name : names) {
-        std::error_code error;
-        const fs::file_status status = fs::status(name, error);
-        if (error) {
-            writeError("cannot read " + quotedName(name) + ": " + error.message());
-            allWell = false;
-            continue;
-        }
-        if (!fs::is_directory(status)) {
-            files.push_back(name);
-            continue;
-        }
-        std::vector<std::string> found;
-        fs::recursive_directory_iterator entries(
-            name, fs::directory_options::follow_directory_symlink, error);
-        for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
-            std::error_code typeError;
-            if (entries->is_regular_file(typeError) && isKissLog(entries->path())) {
-                found.push_back(entries->path().string());
-            }
-        }
-        if (error) {
-            writeError("cannot read " + quotedName(name) + ": " + error.message());
-            allWell = false;
-        }
-        if (found.empty() && !error) {
-            writeError("no KISS logs (.kss) in " + quotedName(name));
-            allWell = false;
-        }
-        std::sort(found.begin(), found.end());
-        files.insert(files.end(), found.begin(), found.end());
+    std::vector<archive::LogSearchProblem> problems;
+    files = archive::findKissLogs(names, problems);
+    for (const archive::LogSearchProblem& problem : problems) {
+        writeError(problem.kind == archive::LogSearchProblem::Kind::NoLogs
+                       ? "no KISS logs (.kss) in " + quotedName(problem.name)
+                       : "cannot read " + quotedName(problem.name) + ": " + problem.reason);
     }
-    return allWell;
-}
-
-std::string summaryText(const std::string& file, const archive::ImportResult& result) {
-    const archive::WriteCounts& counts = result.counts;
-    std::string text =
-        file + ": " + std::to_string(counts.frames) + (counts.frames == 1 ? " frame" : " frames");
-    if (counts.frames > 0 && counts.alreadyArchived == counts.frames) {
-        text += ", all already archived";
-    } else {
-        text += ", " + std::to_string(counts.newFrames) + " new";
-        if (counts.addedReceptions > 0) {
-            text +=
-                ", " + std::to_string(counts.addedReceptions) + " heard by other stations before";
-        }
-        if (counts.alreadyArchived > 0) {
-            text += ", " + std::to_string(counts.alreadyArchived) + " already archived";
-        }
-        if (counts.untimed > 0) {
-            text += ", " + std::to_string(counts.untimed) + " before the first timestamp";
-        }
-    }
-    if (const std::string findings = core::readingFindings(result.report);
-        !result.sameFileImported && !findings.empty()) {
-        text += "; " + findings;
-    }
-    return text + '\n';
+    return problems.empty();
 }
 
 void appendCsvLine(std::string& out, const std::string& file, const archive::ImportResult& result) {
@@ -157,8 +97,8 @@ int runImport(const ArchiverOptions& options, const archive::ArchiveLocation& lo
     std::int64_t bytesBefore = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
-        const auto result = import.importFile(file, [&](std::int64_t bytesRead) {
-            progress.update(bytesBefore + bytesRead, static_cast<int>(i + 1));
+        const auto result = import.importFile(file, [&](const archive::ImportProgress& done) {
+            progress.update(bytesBefore + done.bytesRead, static_cast<int>(i + 1));
             return true;
         });
         progress.clear();
@@ -174,7 +114,7 @@ int runImport(const ArchiverOptions& options, const archive::ArchiveLocation& lo
         std::string line;
         switch (options.format) {
         case OutputFormat::Table:
-            line = summaryText(file, result);
+            line = archive::importSummaryText(file, result) + '\n';
             break;
         case OutputFormat::Csv:
             appendCsvLine(line, file, result);

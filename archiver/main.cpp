@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
     case Command::ServeSids:
         status = runServeSids(options, *location, out);
         break;
+    case Command::Check:
+        status = runCheck(options, *location, out);
+        break;
     default:
         break;
     }

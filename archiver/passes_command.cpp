@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// passes [--from T] [--to T] [--station CALLSIGN]: one line per pass, oldest
-// first. The table shows the battery voltage's range and the best RSSI of each
-// pass; CSV and JSON give every channel's min, mean and max.
+// passes [--from T] [--to T] [--station CALLSIGN] [--limits FILE]: one line
+// per pass, oldest first. The table shows the battery voltage's range, the
+// best RSSI and the values outside the limits of each pass; CSV and JSON give
+// every channel's min, mean and max as well.
+#include "archive/limit_check.h"
 #include "archive/pass_list.h"
 #include "archive_argument.h"
 #include "commands.h"
 #include "core/number_text.h"
 #include "core/utc_time.h"
 #include "export/json_text.h"
+#include "limits_argument.h"
 #include "messages.h"
 
 #include <limits>
@@ -58,7 +61,16 @@ std::string stationsText(const archive::PassInfo& pass) {
     return text;
 }
 
-std::string tableText(const std::vector<archive::PassInfo>& passes) {
+std::string violationsText(const archive::ViolationCount& count) {
+    if (count.total() == 0) {
+        return "0";
+    }
+    return groupedNumber(count.total()) +
+           (count.red > 0 ? " (" + groupedNumber(count.red) + " red)" : std::string());
+}
+
+std::string tableText(const std::vector<archive::PassInfo>& passes,
+                      const std::vector<archive::ViolationCount>& violations) {
     using core::ChannelCatalogue;
     TextTable table({{"start"},
                      {"end"},
@@ -73,8 +85,10 @@ std::string tableText(const std::vector<archive::PassInfo>& passes) {
                      {"best " + std::string(ChannelCatalogue::caption(RssiChannel)) + " (" +
                           std::string(ChannelCatalogue::unit(RssiChannel)) + ")",
                       Align::Right},
+                     {"violations", Align::Right},
                      {"stations (receptions)"}});
-    for (const archive::PassInfo& pass : passes) {
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        const archive::PassInfo& pass = passes[i];
         const archive::RecordSummary& eps = summaryOf(pass, BatteryVoltageChannel);
         const archive::RecordSummary& radio = summaryOf(pass, RssiChannel);
         table.addRow({core::utcTimestampText(utc(pass.firstTime)),
@@ -87,7 +101,7 @@ std::string tableText(const std::vector<archive::PassInfo>& passes) {
                                   : tableDecimal(eps.channel(BatteryVoltageChannel).min) + "–" +
                                         tableDecimal(eps.channel(BatteryVoltageChannel).max),
                       radio.empty() ? "-" : tableDecimal(radio.channel(RssiChannel).max),
-                      stationsText(pass)});
+                      violationsText(violations[i]), stationsText(pass)});
     }
     return table.text();
 }
@@ -105,10 +119,14 @@ std::string csvHeader() {
             appendCsvField(out, name + statistic);
         }
     }
+    // Last, so that readers of the earlier columns find them where they were.
+    appendCsvField(out, "yellow_violations");
+    appendCsvField(out, "red_violations");
     return out + std::string(CsvLineEnd);
 }
 
-void appendCsvLine(std::string& out, const archive::PassInfo& pass) {
+void appendCsvLine(std::string& out, const archive::PassInfo& pass,
+                   const archive::ViolationCount& violations) {
     appendCsvField(out, core::utcIsoText(utc(pass.firstTime)));
     appendCsvField(out, core::utcIsoText(utc(pass.lastTime)));
     appendCsvField(
@@ -134,10 +152,13 @@ void appendCsvLine(std::string& out, const archive::PassInfo& pass) {
         appendCsvField(out, core::plainDecimalText(summary.mean(channel)));
         appendCsvField(out, core::plainDecimalText(stats.max));
     }
+    appendCsvField(out, std::to_string(violations.yellow));
+    appendCsvField(out, std::to_string(violations.red));
     out += CsvLineEnd;
 }
 
-void appendJsonLine(std::string& out, const archive::PassInfo& pass) {
+void appendJsonLine(std::string& out, const archive::PassInfo& pass,
+                    const archive::ViolationCount& violations) {
     out += "{\"start\":\"" + core::utcIsoText(utc(pass.firstTime)) + "\"";
     out += ",\"end\":\"" + core::utcIsoText(utc(pass.lastTime)) + "\"";
     out += ",\"durationSeconds\":";
@@ -177,13 +198,18 @@ void appendJsonLine(std::string& out, const archive::PassInfo& pass) {
         exports::appendJsonNumber(out, summary.channel(channel).max);
         out += "}";
     }
-    out += "]}\n";
+    out += "],\"violations\":{\"yellow\":" + std::to_string(violations.yellow) +
+           ",\"red\":" + std::to_string(violations.red) + "}}\n";
 }
 
 } // namespace
 
 int runPasses(const ArchiverOptions& options, const archive::ArchiveLocation& location,
               Output& out) {
+    const auto limits = loadLimits(options, MissingLimits::Allowed);
+    if (!limits) {
+        return Failure;
+    }
     const auto opened = openArchive(location, archive::Archive::Access::Read);
     if (!opened) {
         return Failure;
@@ -198,20 +224,28 @@ int runPasses(const ArchiverOptions& options, const archive::ArchiveLocation& lo
         writeError("cannot read the passes: " + error);
         return Failure;
     }
+    std::vector<archive::ViolationCount> violations(passes.size());
+    archive::LimitCheck check(*opened, *limits);
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        if (!check.count(passes[i], violations[i])) {
+            writeError("cannot count the values outside the limits: " + check.errorString());
+            return Failure;
+        }
+    }
     std::string text;
     switch (options.format) {
     case OutputFormat::Table:
-        text = tableText(passes);
+        text = tableText(passes, violations);
         break;
     case OutputFormat::Csv:
         text = csvHeader();
-        for (const archive::PassInfo& pass : passes) {
-            appendCsvLine(text, pass);
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            appendCsvLine(text, passes[i], violations[i]);
         }
         break;
     case OutputFormat::Json:
-        for (const archive::PassInfo& pass : passes) {
-            appendJsonLine(text, pass);
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            appendJsonLine(text, passes[i], violations[i]);
         }
         break;
     }

@@ -118,17 +118,27 @@ void ChannelRows::highlight(int channel) {
     }
 }
 
-void ChannelRows::showValue(int channel, const QString& text, const QString& absence) {
+void ChannelRows::showValue(int channel, const QString& text, const QString& absence,
+                            const core::LimitCrossing& crossing) {
     QLineEdit* box = valueBox(channel);
     box->setText(text);
-    if (box->toolTip() == absence) {
+    QString toolTip = absence;
+    QColor colour = colourFromBgr(GreyText);
+    if (absence.isEmpty()) {
+        colour = QApplication::palette().color(QPalette::Text);
+        if (crossing.crossed()) {
+            toolTip = latin1(core::ChannelCatalogue::caption(channel)) + u' ' +
+                      QString::fromStdString(core::crossingText(crossing));
+            colour = colourFromBgr(crossing.level == core::LimitLevel::Red ? LimitRedText
+                                                                           : LimitYellowText);
+        }
+    }
+    if (box->toolTip() == toolTip && box->palette().color(QPalette::Text) == colour) {
         return;
     }
-    box->setToolTip(absence);
+    box->setToolTip(toolTip);
     QPalette palette = box->palette();
-    palette.setColor(QPalette::Text, absence.isEmpty()
-                                         ? QApplication::palette().color(QPalette::Text)
-                                         : colourFromBgr(GreyText));
+    palette.setColor(QPalette::Text, colour);
     box->setPalette(palette);
 }
 

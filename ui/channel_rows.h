@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/channel_catalogue.h"
+#include "core/channel_limits.h"
 
 #include <QObject>
 
@@ -44,8 +45,12 @@ public:
     void highlight(int channel);
     // Writes the channel's value box. A box whose value is no record of the
     // reading in hand shows the text in grey, with absence as its tooltip;
-    // an empty absence makes it a box like any other.
-    void showValue(int channel, const QString& text, const QString& absence = {});
+    // an empty absence makes it a box like any other. Otherwise a value
+    // outside its limits shows in dark yellow or red, named in the tooltip
+    // ("Batt Voltage below red_low 6.9"): the colour is the text's, so it
+    // never mixes with the selected box's pale yellow background.
+    void showValue(int channel, const QString& text, const QString& absence = {},
+                   const core::LimitCrossing& crossing = {});
     // The small time at the upper right of a group's frame; none is shown for
     // an empty text.
     void showGroupTime(core::ChannelGroup group, const QString& text);

@@ -68,6 +68,17 @@ void FileSelection::openFiles(const QStringList& paths) {
     readList();
 }
 
+void FileSelection::openLog(const QString& path, const QByteArray& log) {
+    if (m_reading) {
+        return;
+    }
+    m_selectedPaths.clear();
+    m_selectedPaths.add(path);
+    m_log = log;
+    readList();
+    m_log.reset();
+}
+
 void FileSelection::readList() {
     m_reading = true;
     m_openCommand->setEnabled(false);
@@ -98,7 +109,10 @@ void FileSelection::readList() {
         }
         const std::string file = QFile::encodeName(path).toStdString();
         core::KissReader& reader = m_session.reader();
-        if (!reader.readKissFile(file)) {
+        if (m_log) {
+            reader.readKissBytes({reinterpret_cast<const std::uint8_t*>(m_log->constData()),
+                                  static_cast<std::size_t>(m_log->size())});
+        } else if (!reader.readKissFile(file)) {
             const QString verdict =
                 u" could not be read: " + QString::fromLocal8Bit(reader.errorString());
             failures.push_back({path, verdict, path + verdict});

@@ -25,6 +25,7 @@
 // selection leaves the last path there.
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <functional>
@@ -79,6 +80,9 @@ public:
     // The same command for paths given without the dialog (the command line,
     // files dropped onto the window). Ignored while a reading runs.
     void openFiles(const QStringList& paths);
+    // Reads log as the one file of a selection named path (which need not
+    // exist): the frames of an archived pass, read as its log would be.
+    void openLog(const QString& path, const QByteArray& log);
 
     bool isReading() const { return m_reading; }
     const SortedPathList& selectedPaths() const { return m_selectedPaths; }
@@ -93,6 +97,8 @@ private:
     QAction* m_openCommand;
     OpenFilesDialog m_dialog = showKissFileDialog;
     SortedPathList m_selectedPaths;
+    // The bytes openLog reads instead of the file of its path.
+    std::optional<QByteArray> m_log;
     bool m_reading = false;
 };
 

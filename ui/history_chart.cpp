@@ -150,6 +150,23 @@ HistoryChart::HistoryChart(const core::TelemetryStore& store, char decimalSepara
     setTextColour(m_timeSpanLabel, colourFromBgr(GreyText));
     m_timeSpanLabel->hide();
 
+    for (int level = 0; level < 2; ++level) {
+        QCPGraph* points = m_plot->addGraph();
+        points->setLineStyle(QCPGraph::lsNone);
+        const QColor colour = colourFromBgr(level == 0 ? LimitYellowText : LimitRedText);
+        points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 5));
+        m_outsidePoints[static_cast<std::size_t>(level)] = points;
+    }
+    for (int k = 0; k < core::LimitKeyCount; ++k) {
+        QCPItemStraightLine* line = new QCPItemStraightLine(m_plot);
+        const auto level = core::levelOf(static_cast<core::LimitKey>(k));
+        QPen pen(colourFromBgr(level == core::LimitLevel::Red ? LimitRedText : LimitYellowText));
+        pen.setStyle(Qt::DashLine);
+        line->setPen(pen);
+        line->setVisible(false);
+        m_limitLines[static_cast<std::size_t>(k)] = line;
+    }
+
     m_plot->installEventFilter(this);
 
     // A click chooses its record once it is clear that no second click makes
@@ -254,6 +271,7 @@ void HistoryChart::draw(int channel) {
     shown->setAntialiased(antialiased);
     shown->setAntialiasedFill(antialiased);
     placeMarker();
+    drawLimits(keys, values);
 
     if (rows > 0) {
         bool found = false;
@@ -293,6 +311,67 @@ void HistoryChart::draw(int channel) {
     // Every row in view shows the marker too.
     revealMarker();
     m_plot->replot();
+}
+
+void HistoryChart::drawLimits(const QVector<double>& keys, const QVector<double>& values) {
+    const core::ChannelLimit& limit = m_limits[m_channel];
+    std::array<QVector<double>, 2> outsideKeys;
+    std::array<QVector<double>, 2> outsideValues;
+    if (limit.any()) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const core::LimitCrossing crossing = limit.crossing(values[i]);
+            if (crossing.crossed()) {
+                const std::size_t level = crossing.level == core::LimitLevel::Red ? 1 : 0;
+                outsideKeys[level].push_back(keys[i]);
+                outsideValues[level].push_back(values[i]);
+            }
+        }
+    }
+    for (std::size_t level = 0; level < 2; ++level) {
+        m_outsidePoints[level]->setData(outsideKeys[level], outsideValues[level], true);
+    }
+    for (int k = 0; k < core::LimitKeyCount; ++k) {
+        QCPItemStraightLine* line = m_limitLines[static_cast<std::size_t>(k)];
+        const std::optional<double>& threshold = limit[static_cast<core::LimitKey>(k)];
+        line->setVisible(threshold.has_value());
+        if (threshold) {
+            line->point1->setCoords(0, *threshold);
+            line->point2->setCoords(1, *threshold);
+        }
+    }
+}
+
+void HistoryChart::setLimits(const core::ChannelLimits& limits) {
+    m_limits = limits;
+    if (rowCount() > 0) {
+        redraw();
+    }
+}
+
+QVector<double> HistoryChart::rowsOutside(core::LimitLevel level) const {
+    QVector<double> rows;
+    if (level == core::LimitLevel::None) {
+        return rows;
+    }
+    const QCPGraph* points = m_outsidePoints[level == core::LimitLevel::Red ? 1 : 0];
+    for (auto point = points->data()->constBegin(); point != points->data()->constEnd(); ++point) {
+        rows.push_back(point->key);
+    }
+    return rows;
+}
+
+QColor HistoryChart::pointColour(core::LimitLevel level) const {
+    return m_outsidePoints[level == core::LimitLevel::Red ? 1 : 0]->scatterStyle().brush().color();
+}
+
+std::array<std::optional<double>, core::LimitKeyCount> HistoryChart::limitLines() const {
+    std::array<std::optional<double>, core::LimitKeyCount> lines;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (m_limitLines[k]->visible()) {
+            lines[k] = m_limitLines[k]->point1->coords().y();
+        }
+    }
+    return lines;
 }
 
 void HistoryChart::redraw() {

@@ -18,12 +18,16 @@
 // value as its value box shows it, and the unit. Beside the chart, the first
 // and last time of the rows in view.
 //
+// With limits on its channel, the chart draws each threshold as a dashed line
+// and marks the rows outside them with dots, dark yellow or red.
+//
 // Records that come in live redraw the chart at most ten times a second: a
 // burst of thousands of frames a second would otherwise spend its time
 // drawing.
 #pragma once
 
 #include "chart_axis.h"
+#include "core/channel_limits.h"
 #include "core/telemetry_store.h"
 #include "reading_view.h"
 
@@ -33,6 +37,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +77,15 @@ public:
     // Records came in live: the chart is drawn again a moment later when its
     // channel's group is among the groups.
     void recordsAdded(const GroupSet& groups);
+    // The operator's limits changed: the chart draws its channel again
+    // against them.
+    void setLimits(const core::ChannelLimits& limits);
+    // The rows outside the channel's limits at level (Yellow or Red), as
+    // the last drawing marked them.
+    QVector<double> rowsOutside(core::LimitLevel level) const;
+    QColor pointColour(core::LimitLevel level) const;
+    // The threshold lines drawn: their values, by LimitKey (none when unset).
+    std::array<std::optional<double>, core::LimitKeyCount> limitLines() const;
     // A drawing still waiting for its moment is made at once.
     void drawPending();
     // How many times the chart has been drawn for records that came in live.
@@ -133,6 +147,7 @@ private:
     void mousePressed(QMouseEvent* event);
     void mouseReleased(QMouseEvent* event);
     void drawLive();
+    void drawLimits(const QVector<double>& keys, const QVector<double>& values);
 
     QCustomPlot* m_plot;
     QCheckBox* m_barModeBox;
@@ -146,6 +161,10 @@ private:
     QCPItemStraightLine* m_markerLine;
     QCPItemTracer* m_markerRing;
     QLabel* m_timeSpanLabel;
+    core::ChannelLimits m_limits;
+    std::array<QCPItemStraightLine*, core::LimitKeyCount> m_limitLines{};
+    // Yellow, red.
+    std::array<QCPGraph*, 2> m_outsidePoints{};
 
     int m_channel = 0;
     // The label of every row; the full timestamps of the tooltip and the time

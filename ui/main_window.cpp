@@ -2,16 +2,20 @@
 #include "main_window.h"
 
 #include "application_art.h"
+#include "archive_window.h"
 #include "canvas.h"
 #include "channel_rows.h"
 #include "file_selection.h"
 #include "hex_dump_view.h"
 #include "history_chart.h"
+#include "import_command.h"
 #include "info_window.h"
+#include "live/station_settings.h"
 #include "reading_view.h"
 #include "receive_command.h"
 #include "record_display.h"
 #include "session.h"
+#include "settings_dialog.h"
 #include "snapshot_command.h"
 #include "status_line.h"
 #include "tab_page.h"
@@ -33,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +51,8 @@ constexpr int ClientHeight = 9750;
 
 // The widest text of the record counter, with room for the label's margins.
 constexpr int RecordCounterPadding = 4;
+// How often the Archive window looks again while the window receives.
+constexpr int ArchiveRefreshMs = 2000;
 
 } // namespace
 
@@ -98,6 +105,8 @@ void MainWindow::buildMenus() {
                   QStringLiteral("openKissFileAction"), QKeySequence(Qt::CTRL | Qt::Key_O));
     m_receiveAction = addAction(m_fileMenu, {}, QStringLiteral("receiveAction"),
                                 QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_importAction = addAction(m_fileMenu, QStringLiteral("&Import Logs into Archive…"),
+                               QStringLiteral("importAction"), {});
     m_exitAction = addAction(m_fileMenu, QStringLiteral("E&xit"), QStringLiteral("exitAction"),
                              QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -109,6 +118,14 @@ void MainWindow::buildMenus() {
     m_writeTlmAction =
         addAction(tlmFileMenu, QStringLiteral("Write &TLM File"), QStringLiteral("writeTlmAction"),
                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+
+    QMenu* archiveMenu = menuBar()->addMenu(QStringLiteral("&Archive"));
+    archiveMenu->setObjectName(QStringLiteral("archiveMenu"));
+    m_openArchiveAction = addAction(archiveMenu, QStringLiteral("&Open Archive…"),
+                                    QStringLiteral("openArchiveAction"),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    m_settingsAction =
+        addAction(archiveMenu, QStringLiteral("&Settings…"), QStringLiteral("settingsAction"), {});
 
     m_infoAction = menuBar()->addAction(QStringLiteral("&Info"));
     m_infoAction->setObjectName(QStringLiteral("infoAction"));
@@ -220,6 +237,29 @@ void MainWindow::connectCommands() {
     connect(m_writeTlmAction, &QAction::triggered, this,
             [this] { writeTlmFile(*m_session, m_tabs->channelRows(), *m_statusLine); });
     connect(m_infoAction, &QAction::triggered, this, [] { showInfo(); });
+    connect(m_openArchiveAction, &QAction::triggered, this, &MainWindow::openArchiveWindow);
+    connect(m_settingsAction, &QAction::triggered, this, [this] {
+        auto* dialog = new SettingsDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    m_importCommand = new ImportCommand(this);
+    connect(m_importAction, &QAction::triggered, this, [this] {
+        if (const auto location = archiveLocation()) {
+            m_importCommand->trigger(*location, live::StationSettings::load().callsign);
+        }
+    });
+    connect(m_importCommand, &ImportCommand::archiveChanged, this, [this] {
+        if (m_archiveWindow) {
+            m_archiveWindow->archiveChanged();
+        }
+    });
+    m_archiveRefresh.setInterval(ArchiveRefreshMs);
+    connect(&m_archiveRefresh, &QTimer::timeout, this, [this] {
+        if (m_archiveWindow) {
+            m_archiveWindow->archiveChanged();
+        }
+    });
     connect(m_snapshotButton, &QPushButton::clicked,
             new SnapshotCommand(m_clientArea, *m_canvas, *m_statusLine, m_settings, this),
             &SnapshotCommand::saveSnapshot);
@@ -233,6 +273,20 @@ void MainWindow::connectCommands() {
             &RecordDisplay::startLive);
     connect(m_receiveCommand.get(), &ReceiveCommand::stopped, m_chart, &HistoryChart::drawPending);
     connect(m_session, &Session::liveChanged, &reading, &ReadingView::setFollowsNewLines);
+    connect(m_session, &Session::limitsChanged, this, [this] {
+        m_chart->setLimits(m_session->limits());
+        m_recordDisplay->showRecord();
+        if (m_archiveWindow) {
+            m_archiveWindow->setLimits(m_session->limits());
+        }
+    });
+    connect(m_session, &Session::liveChanged, this, [this](bool live) {
+        live ? m_archiveRefresh.start() : m_archiveRefresh.stop();
+        // The last frames of a reception are in the archive by now.
+        if (!live && m_archiveWindow) {
+            m_archiveWindow->archiveChanged();
+        }
+    });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -242,6 +296,52 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         m_canvas->fit(m_clientArea->size());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+ArchiveWindow* MainWindow::archiveWindow() const {
+    return m_archiveWindow;
+}
+
+void MainWindow::setArchiveLocation(const archive::ArchiveLocation& location) {
+    m_archiveLocation = location;
+}
+
+std::optional<archive::ArchiveLocation> MainWindow::archiveLocation() const {
+    if (m_archiveLocation) {
+        return m_archiveLocation;
+    }
+    const QString setting = live::ArchiveSettings::load().location.trimmed();
+    if (!setting.isEmpty()) {
+        return archive::ArchiveLocation::fromText(setting.toStdString());
+    }
+    return archive::ArchiveLocation::defaultLocation();
+}
+
+void MainWindow::openArchiveWindow() {
+    if (!m_archiveWindow) {
+        const auto location = archiveLocation();
+        if (!location) {
+            m_statusLine->showMessage(QStringLiteral("no archive: set its location in Settings"),
+                                      StatusLine::Outcome::Failure);
+            return;
+        }
+        m_archiveWindow = new ArchiveWindow(*location, m_session->limits(), this);
+        m_archiveWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_archiveWindow, &ArchiveWindow::passOpened, this, &MainWindow::openArchivedLog);
+    }
+    m_archiveWindow->show();
+    m_archiveWindow->raise();
+    m_archiveWindow->activateWindow();
+}
+
+void MainWindow::openArchivedLog(const QString& name, const QByteArray& log) {
+    if (isReceiving() || isReading()) {
+        return;
+    }
+    // Named as a log of the documents folder, so the exports are
+    // pass-20261121-101242.csv and .tlm there.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    m_fileSelection->openLog(folder + u'/' + name + u".kss", log);
 }
 
 void MainWindow::exitProgram() {

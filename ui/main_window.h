@@ -12,11 +12,14 @@
 // store -> views; the window only connects the views to each other.
 #pragma once
 
+#include "archive/archive_location.h"
 #include "live/reception.h"
 #include "room_layout.h"
 #include "startup_settings.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -27,9 +30,11 @@ class QPushButton;
 
 namespace vantorel::ui {
 
+class ArchiveWindow;
 class Canvas;
 class FileSelection;
 class HistoryChart;
+class ImportCommand;
 class ReadingView;
 class ReceiveCommand;
 class RecordDisplay;
@@ -62,6 +67,19 @@ public:
     // it. False when nothing was started.
     bool startReceiving(const live::TncSource& source, const std::string& recordingFolder);
     void stopReceiving();
+    // "Open Archive…": the Archive window over archiveLocation(), made on
+    // first use and raised after.
+    void openArchiveWindow();
+    ArchiveWindow* archiveWindow() const;
+    // The archive named on the command line (--archive), over the setting.
+    void setArchiveLocation(const archive::ArchiveLocation& location);
+    // The command line's, else the setting's, else the default file; none
+    // when not even that has a place.
+    std::optional<archive::ArchiveLocation> archiveLocation() const;
+    // Reads the frames of an archived pass as a selection named name, as if
+    // its log had been opened.
+    void openArchivedLog(const QString& name, const QByteArray& log);
+    ImportCommand& importCommand() const { return *m_importCommand; }
     bool isReading() const;
     bool isReceiving() const;
 
@@ -97,7 +115,10 @@ private:
     QMenu* m_fileMenu = nullptr;
     QAction* m_openKissFileAction = nullptr;
     QAction* m_receiveAction = nullptr;
+    QAction* m_importAction = nullptr;
     QAction* m_exitAction = nullptr;
+    QAction* m_openArchiveAction = nullptr;
+    QAction* m_settingsAction = nullptr;
     QAction* m_writeCsvAction = nullptr;
     QAction* m_writeTlmAction = nullptr;
     QAction* m_infoAction = nullptr;
@@ -115,6 +136,13 @@ private:
 
     std::unique_ptr<FileSelection> m_fileSelection;
     std::unique_ptr<ReceiveCommand> m_receiveCommand;
+    ImportCommand* m_importCommand = nullptr;
+
+    std::optional<archive::ArchiveLocation> m_archiveLocation;
+    QPointer<ArchiveWindow> m_archiveWindow;
+    // While the window receives, the Archive window looks at the archive
+    // again now and then: the reception writes into it.
+    QTimer m_archiveRefresh;
 };
 
 } // namespace vantorel::ui

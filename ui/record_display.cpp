@@ -158,7 +158,8 @@ void RecordDisplay::showRecord() {
                                     ? u"no " + groupText(group) + u" record " +
                                           QString::number(record) + u" in this reading"
                                     : QString();
-        m_rows.showValue(i, valueText(i, value, m_session.decimalSeparator()), absence);
+        m_rows.showValue(i, valueText(i, value, m_session.decimalSeparator()), absence,
+                         m_session.limits().crossing(i, value));
     }
     showGroupTimes();
 }

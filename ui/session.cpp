@@ -44,4 +44,12 @@ void Session::setLive(bool live) {
     }
 }
 
+void Session::setLimits(const core::ChannelLimits& limits) {
+    if (limits == m_limits) {
+        return;
+    }
+    m_limits = limits;
+    emit limitsChanged();
+}
+
 } // namespace vantorel::ui

@@ -2,13 +2,15 @@
 // What the window's commands and views share about the telemetry in hand: the
 // record store and the reader that fills it from files, the current file (the
 // last log read, or the recording of a live reception, which the exports are
-// named after), the selected channel, the user's decimal separator, and
-// whether the records come in live.
+// named after), the selected channel, the user's decimal separator, whether
+// the records come in live, and the operator's limits the views mark values
+// against.
 //
 // Commands and views receive the session instead of reaching into the window.
 // It holds state only: who shows what is the views' business.
 #pragma once
 
+#include "core/channel_limits.h"
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
 
@@ -60,9 +62,15 @@ public:
     bool isLive() const { return m_live; }
     void setLive(bool live);
 
+    // None until the operator's limits file is read; they may change at any
+    // time, and the views mark values against the ones in force.
+    const core::ChannelLimits& limits() const { return m_limits; }
+    void setLimits(const core::ChannelLimits& limits);
+
 signals:
     void currentFileChanged(const QString& path);
     void liveChanged(bool live);
+    void limitsChanged();
 
 private:
     core::TelemetryStore m_store;
@@ -71,6 +79,7 @@ private:
     int m_selectedChannel = 0;
     char m_decimalSeparator;
     bool m_live = false;
+    core::ChannelLimits m_limits;
 };
 
 } // namespace vantorel::ui

@@ -26,6 +26,10 @@ inline constexpr unsigned FailureText = 0x1A1AB0;
 inline constexpr unsigned FrameCaptionText = 0x404040;
 inline constexpr unsigned BoxWhite = 0xFFFFFF;
 inline constexpr unsigned BoxHighlight = 0xC0FFFF;
+// Values outside the operator's limits: text dark enough to read on white and
+// on the highlight's pale yellow, and not to be taken for it.
+inline constexpr unsigned LimitYellowText = 0x0080B0;
+inline constexpr unsigned LimitRedText = 0x0000D0;
 
 // The history chart: bar fill and outline, and the line of line mode.
 inline constexpr unsigned ChartBarFill = 0xBB7E4A;

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -73,6 +74,7 @@ private slots:
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.remove(QStringLiteral("VANTOREL_ARCHIVE"));
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         // The password file the support header found for the test server.
         testsupport::ArchiveBackends::postgresUri();
         m_environment.insert(QStringLiteral("PGPASSFILE"),
@@ -247,6 +249,84 @@ private slots:
         run = archive({QStringLiteral("stats")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.standardOutput.contains("frames                             243\n"));
+    }
+
+    void checkTellsEveryValueOutsideItsLimits() {
+        QCOMPARE(archive({QStringLiteral("import"), SamplePass}).exitCode, 0);
+        // What the records say, counted here: EPS Batt Voltage below 7.9 (red)
+        // or below 7.93 (yellow).
+        ProgramRun run =
+            archive({QStringLiteral("records"), QStringLiteral("--kind"), QStringLiteral("eps"),
+                     QStringLiteral("--from"), PassDay, QStringLiteral("--json")});
+        QCOMPARE(run.exitCode, 0);
+        int red = 0;
+        int yellow = 0;
+        for (const QJsonObject& record : jsonLines(run.standardOutput)) {
+            const double volts = record.value(QStringLiteral("channels"))
+                                     .toArray()
+                                     .at(6)
+                                     .toObject()
+                                     .value(QStringLiteral("value"))
+                                     .toDouble();
+            red += volts < 7.9 ? 1 : 0;
+            yellow += volts >= 7.9 && volts < 7.93 ? 1 : 0;
+        }
+        QVERIFY(red > 0 && yellow > 0);
+
+        // Channel 6 alone (the caption would set Radio 28 too); a bad line is
+        // told and the others still apply.
+        const QString limits = path(QStringLiteral("limits.ini"));
+        QVERIFY(writeFile(limits, "[6]\nred_low = 7.9\nyellow_low = 7.93\n[Foo]\nred_low = 1\n"));
+        run = archive({QStringLiteral("check"), QStringLiteral("--from"), PassDay,
+                       QStringLiteral("--limits"), limits, QStringLiteral("--json")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.standardError.contains("limits.ini:4: unknown channel 'Foo'"));
+        const auto violations = jsonLines(run.standardOutput);
+        QCOMPARE(violations.size(), red + yellow);
+        int redSeen = 0;
+        QString previous;
+        for (const QJsonObject& violation : violations) {
+            QCOMPARE(violation.value(QStringLiteral("channel")).toInt(), 6);
+            const bool isRed = violation.value(QStringLiteral("level")).toString() == u"red";
+            redSeen += isRed ? 1 : 0;
+            QCOMPARE(violation.value(QStringLiteral("limit")).toString(),
+                     isRed ? QStringLiteral("red_low") : QStringLiteral("yellow_low"));
+            const double value = violation.value(QStringLiteral("value")).toDouble();
+            QVERIFY(isRed ? value < 7.9 : value >= 7.9 && value < 7.93);
+            const QString time = violation.value(QStringLiteral("time")).toString();
+            QVERIFY(time >= previous);
+            previous = time;
+        }
+        QCOMPARE(redSeen, red);
+
+        run = archive({QStringLiteral("passes"), QStringLiteral("--limits"), limits,
+                       QStringLiteral("--json")});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject counted =
+            jsonLines(run.standardOutput).value(0).value(QStringLiteral("violations")).toObject();
+        QCOMPARE(counted.value(QStringLiteral("red")).toInt(), red);
+        QCOMPARE(counted.value(QStringLiteral("yellow")).toInt(), yellow);
+
+        // Yellow alone is no alarm; a range without the pass has nothing.
+        QVERIFY(writeFile(limits, "[6]\nyellow_low = 7.93\n"));
+        run = archive({QStringLiteral("check"), QStringLiteral("--from"), PassDay,
+                       QStringLiteral("--limits"), limits});
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray tally = "0 red, " + QByteArray::number(red + yellow) + " yellow\n";
+        QVERIFY(run.standardOutput.endsWith(tally));
+        run = archive({QStringLiteral("check"), QStringLiteral("--from"),
+                       QStringLiteral("2026-11-22"), QStringLiteral("--limits"), limits});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardOutput, QByteArray("no value outside its limits\n"));
+
+        // A limits file that cannot be read fails; without one check has nothing to do.
+        run = archive({QStringLiteral("check"), QStringLiteral("--from"), PassDay,
+                       QStringLiteral("--limits"), path(QStringLiteral("missing.ini"))});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.standardError.contains("cannot read the limits"));
+        run = archive({QStringLiteral("check"), QStringLiteral("--from"), PassDay});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.standardError.contains("no limits to check"));
     }
 
     void relativeTimesReachBackFromNow() {

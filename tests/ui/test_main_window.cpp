@@ -83,13 +83,14 @@ void TestMainWindow::window() {
 
 void TestMainWindow::menus() {
     const QList<QAction*> bar = m_window->menuBar()->actions();
-    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar.size(), 4);
     // Alt and the underlined letter open each menu.
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
     QCOMPARE(bar[1]->text(), QStringLiteral("&TLM File"));
-    QCOMPARE(bar[2]->text(), QStringLiteral("&Info"));
-    QCOMPARE(bar[2]->objectName(), QStringLiteral("infoAction"));
-    QVERIFY(!bar[2]->menu());
+    QCOMPARE(bar[2]->text(), QStringLiteral("&Archive"));
+    QCOMPARE(bar[3]->text(), QStringLiteral("&Info"));
+    QCOMPARE(bar[3]->objectName(), QStringLiteral("infoAction"));
+    QVERIFY(!bar[3]->menu());
 
     QCOMPARE(bar[0]->menu()->objectName(), QStringLiteral("fileMenu"));
     QCOMPARE(bar[1]->menu()->objectName(), QStringLiteral("tlmFileMenu"));
@@ -103,19 +104,28 @@ void TestMainWindow::menus() {
     const Item items[] = {
         {0, u"openKissFileAction", u"&Open KISS File", true, QKeySequence(Qt::CTRL | Qt::Key_O)},
         {0, u"receiveAction", u"&Receive from TNC…", true, QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {0, u"importAction", u"&Import Logs into Archive…", true, QKeySequence()},
         {0, u"exitAction", u"E&xit", true, QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {1, u"writeCsvAction", u"Write &CSV File", true,
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
         {1, u"writeTlmAction", u"Write &TLM File", true,
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
+        {2, u"openArchiveAction", u"&Open Archive…", true,
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+        {2, u"settingsAction", u"&Settings…", true, QKeySequence()},
     };
     QList<QAction*> fileItems = bar[0]->menu()->actions();
     QList<QAction*> tlmItems = bar[1]->menu()->actions();
-    QCOMPARE(fileItems.size(), 3);
+    QList<QAction*> archiveItems = bar[2]->menu()->actions();
+    QCOMPARE(fileItems.size(), 4);
     QCOMPARE(tlmItems.size(), 2);
-    int index[2] = {0, 0};
+    QCOMPARE(archiveItems.size(), 2);
+    int index[3] = {0, 0, 0};
     for (const Item& item : items) {
-        QAction* action = (item.menu == 0 ? fileItems : tlmItems)[index[item.menu]++];
+        QList<QAction*>& menu = item.menu == 0   ? fileItems
+                                : item.menu == 1 ? tlmItems
+                                                 : archiveItems;
+        QAction* action = menu[index[item.menu]++];
         QCOMPARE(action->objectName(), QString::fromUtf16(item.name));
         QCOMPARE(action->text(), QString::fromUtf16(item.text));
         QCOMPARE(action->isEnabled(), item.enabled);

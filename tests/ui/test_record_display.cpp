@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Channel selection and record display: the record counter, the record time,
 // the 32 boxes and their colours, one option button on over all three frames.
+#include "core/limits_file.h"
 #include "core/number_text.h"
 #include "tests/support/window_fixture.h"
+#include "ui/history_chart.h"
+#include "ui/session.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +38,8 @@ private slots:
     void groupWithoutRecords();
     void beforeAnyReading();
     void localeDecimalComma();
+    void valuesOutsideTheLimitsAreMarked_data();
+    void valuesOutsideTheLimitsAreMarked();
 
 private:
     void readFixture(vantorel::ui::MainWindow& window);
@@ -244,6 +249,67 @@ void TestRecordDisplay::localeDecimalComma() {
     readFixture(*m_window);
     verifyBoxesShowSlot(1, ',');
     QVERIFY(box(22)->text().contains(u','));
+}
+
+// BC1 Voltage (channel 0) of EPS record n is 1.00n V; the limits mark 1.003
+// and 1.004 yellow, 1.005 red, in box and chart alike.
+void TestRecordDisplay::valuesOutsideTheLimitsAreMarked_data() {
+    QTest::addColumn<int>("record");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("toolTip");
+    using vantorel::core::LimitLevel;
+    QTest::newRow("inside") << 2 << int(LimitLevel::None) << QString();
+    QTest::newRow("above yellow_high")
+        << 3 << int(LimitLevel::Yellow) << QStringLiteral("BC1 Voltage above yellow_high 1.0025");
+    QTest::newRow("above red_high")
+        << 5 << int(LimitLevel::Red) << QStringLiteral("BC1 Voltage above red_high 1.0045");
+}
+
+void TestRecordDisplay::valuesOutsideTheLimitsAreMarked() {
+    QFETCH(int, record);
+    QFETCH(int, level);
+    QFETCH(QString, toolTip);
+    using vantorel::core::LimitLevel;
+    readFixture(*m_window);
+    const QColor normal = box(0)->palette().color(QPalette::Text);
+    const QColor background = box(0)->palette().color(QPalette::Base);
+    const auto reading =
+        vantorel::core::parseLimits("[0]\nyellow_high = 1.0025\nred_high = 1.0045\n");
+    m_window->session().setLimits(reading.limits);
+    option(0)->click();
+    scroll()->setValue(record);
+
+    const QColor yellow(0xB0, 0x80, 0x00);
+    const QColor red(0xD0, 0x00, 0x00);
+    const QColor expected = level == int(LimitLevel::Red)      ? red
+                            : level == int(LimitLevel::Yellow) ? yellow
+                                                               : normal;
+    QCOMPARE(box(0)->palette().color(QPalette::Text), expected);
+    QCOMPARE(box(0)->toolTip(), toolTip);
+    // The selected box keeps its pale yellow; a box of another channel its colours.
+    QCOMPARE(box(0)->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xC0));
+    QVERIFY(box(0)->palette().color(QPalette::Base) != background ||
+            background == QColor(0xFF, 0xFF, 0xC0));
+    QCOMPARE(box(1)->palette().color(QPalette::Text), normal);
+
+    // The chart marks the same rows, each in its colour, and draws the lines.
+    const vantorel::ui::HistoryChart& chart = m_window->historyChart();
+    QCOMPARE(chart.rowsOutside(LimitLevel::Yellow), QVector<double>({3, 4}));
+    QCOMPARE(chart.rowsOutside(LimitLevel::Red), QVector<double>({5}));
+    QCOMPARE(chart.pointColour(LimitLevel::Yellow), yellow);
+    QCOMPARE(chart.pointColour(LimitLevel::Red), red);
+    const auto lines = chart.limitLines();
+    QCOMPARE(lines[std::size_t(vantorel::core::LimitKey::RedHigh)], std::optional(1.0045));
+    QCOMPARE(lines[std::size_t(vantorel::core::LimitKey::YellowHigh)], std::optional(1.0025));
+    QVERIFY(!lines[std::size_t(vantorel::core::LimitKey::RedLow)]);
+
+    // Limits taken away at any time: nothing stays marked.
+    m_window->session().setLimits({});
+    QCOMPARE(box(0)->palette().color(QPalette::Text), normal);
+    QVERIFY(box(0)->toolTip().isEmpty());
+    QVERIFY(chart.rowsOutside(LimitLevel::Yellow).isEmpty());
+    QVERIFY(chart.rowsOutside(LimitLevel::Red).isEmpty());
+    QVERIFY(!chart.limitLines()[std::size_t(vantorel::core::LimitKey::RedHigh)]);
 }
 
 QTEST_MAIN(TestRecordDisplay)

@@ -101,6 +101,12 @@ void TestWindowCommandLine::usageErrors_data() {
         << QStringList{QStringLiteral("--kiss-udp=localhost:8001")} << QStringLiteral("kiss-udp");
     QTest::newRow("value missing")
         << QStringList{QStringLiteral("--kiss-tcp")} << QStringLiteral("kiss-tcp");
+    QTest::newRow("limits that cannot be read")
+        << QStringList{QStringLiteral("--limits=/nonexistent/limits.ini")}
+        << QStringLiteral("cannot read the limits '/nonexistent/limits.ini'");
+    QTest::newRow("a password on the command line")
+        << QStringList{QStringLiteral("--archive=postgresql://team:secret@db.example/vantorel")}
+        << QStringLiteral("a password does not belong on the command line");
 }
 
 void TestWindowCommandLine::usageErrors() {

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "archive_queries.h"
+
+#include "archive/archive.h"
+#include "archive/kiss_export.h"
+
+#include <algorithm>
+
+namespace vantorel::ui {
+
+ArchiveQueries::ArchiveQueries(archive::ArchiveLocation location, QObject* parent)
+    : QObject(parent)
+    , m_location(std::move(location))
+    , m_worker(new QObject) {
+    m_thread.setObjectName(QStringLiteral("archive queries"));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+ArchiveQueries::~ArchiveQueries() {
+    // Questions still queued are dropped: none is newest any more.
+    for (std::atomic<int>& latest : m_latestTrend) {
+        latest = -1;
+    }
+    m_latestPasses = -1;
+    // The archive is closed on the thread that used it.
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_archive.reset(); }, Qt::QueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+template <typename Work>
+void ArchiveQueries::post(Work work) {
+    ++m_pending;
+    QMetaObject::invokeMethod(m_worker, std::move(work), Qt::QueuedConnection);
+}
+
+void ArchiveQueries::finished() {
+    if (--m_pending == 0) {
+        emit idle();
+    }
+}
+
+archive::Archive* ArchiveQueries::openedArchive() {
+    if (!m_archive) {
+        std::string error;
+        m_archive = archive::Archive::open(m_location, archive::Archive::Access::Read, error);
+        if (!m_archive) {
+            fail("cannot open the archive", error);
+        }
+    }
+    return m_archive.get();
+}
+
+template <typename Deliver>
+void ArchiveQueries::reply(Deliver deliver) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, deliver = std::move(deliver)] {
+            deliver();
+            finished();
+        },
+        Qt::QueuedConnection);
+}
+
+void ArchiveQueries::fail(const std::string& what, const std::string& error) {
+    const QString message = QString::fromStdString(what + ": " + error);
+    reply([this, message] { emit failed(message); });
+}
+
+void ArchiveQueries::askTrend(const TrendRequest& request) {
+    const int slot = std::clamp(request.slot, 0, MaxTrendSlots - 1);
+    const int id = m_nextId++;
+    m_latestTrend[static_cast<std::size_t>(slot)] = id;
+    post([this, request, id, slot] {
+        const auto isLatest = [this, id, slot] {
+            return m_latestTrend[static_cast<std::size_t>(slot)] == id;
+        };
+        TrendAnswer answer;
+        answer.request = request;
+        if (isLatest()) {
+            archive::Archive* opened = openedArchive();
+            if (opened == nullptr) {
+                return;
+            }
+            archive::TrendQuery query(*opened);
+            if (!query.read(request.channel, request.range, std::max(1, request.points),
+                            answer.buckets)) {
+                fail("cannot read the trend", query.errorString());
+                return;
+            }
+            answer.passGapMs = opened->settings().passGapMs;
+        }
+        reply([this, answer = std::move(answer), isLatest] {
+            if (isLatest()) {
+                emit trendReady(answer);
+            }
+        });
+    });
+}
+
+void ArchiveQueries::askPasses(const PassesRequest& request) {
+    const int id = m_nextId++;
+    m_latestPasses = id;
+    post([this, request, id] {
+        const auto isLatest = [this, id] {
+            return m_latestPasses == id;
+        };
+        PassesAnswer answer;
+        if (isLatest()) {
+            archive::Archive* opened = openedArchive();
+            if (opened == nullptr) {
+                return;
+            }
+            std::string error;
+            if (!archive::PassList::read(*opened, request.range, request.station, answer.passes,
+                                         error)) {
+                fail("cannot read the passes", error);
+                return;
+            }
+            std::reverse(answer.passes.begin(), answer.passes.end());
+            answer.violations.resize(answer.passes.size());
+            archive::LimitCheck check(*opened, request.limits);
+            for (std::size_t i = 0; i < answer.passes.size(); ++i) {
+                if (!check.count(answer.passes[i], answer.violations[i])) {
+                    fail("cannot count the values outside the limits", check.errorString());
+                    return;
+                }
+            }
+        }
+        reply([this, answer = std::move(answer), isLatest] {
+            if (isLatest()) {
+                emit passesReady(answer);
+            }
+        });
+    });
+}
+
+void ArchiveQueries::askLog(const archive::TimeRange& range, const QString& name) {
+    post([this, range, name] {
+        archive::Archive* opened = openedArchive();
+        if (opened == nullptr) {
+            return;
+        }
+        QByteArray log;
+        archive::KissExport exporter(*opened);
+        if (!exporter.write(range, std::nullopt, [&](std::string_view bytes) {
+                log.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+                return true;
+            })) {
+            fail("cannot read the frames", exporter.errorString());
+            return;
+        }
+        reply([this, name, log] { emit logReady(name, log); });
+    });
+}
+
+} // namespace vantorel::ui
