@@ -245,9 +245,11 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         return usageError("--csv and --json cannot be given together");
     }
     options.format = csv ? OutputFormat::Csv : json ? OutputFormat::Json : OutputFormat::Table;
-    options.archive = std::move(values[Archive]);
-    options.station = std::move(values[Station]);
-    options.limits = std::move(values[Limits]);
+    // Swapped rather than assigned: GCC 12 takes a moved-from optional string
+    // here for one that may be read uninitialised.
+    options.archive.swap(values[Archive]);
+    options.station.swap(values[Station]);
+    options.limits.swap(values[Limits]);
 
     std::string error;
     if (values[From]) {
