@@ -4,9 +4,11 @@
 // --kiss-serial, a reception from that TNC started at once, so that a launcher
 // or a pass scheduler can open the window connected.
 
+#include "archive/archive_location.h"
 #include "export/temporary_files.h"
 #include "live/tnc_endpoint.h"
 #include "ui/main_window.h"
+#include "ui/receive_command.h"
 #include "ui/receive_settings.h"
 
 #include <QApplication>
@@ -52,9 +54,15 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Write the recording of the reception into DIR (default: the folder "
                        "last chosen in Receive from TNC)."),
         QStringLiteral("DIR"));
+    const QCommandLineOption archiveOption(
+        QStringLiteral("archive"),
+        QStringLiteral("Write what is received to the archive at LOCATION, a file or a "
+                       "postgresql:// URI (default: the archive of the settings)."),
+        QStringLiteral("LOCATION"));
     parser.addOption(tcpOption);
     parser.addOption(serialOption);
     parser.addOption(folderOption);
+    parser.addOption(archiveOption);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("KISS logs to read."),
                                  QStringLiteral("[FILE...]"));
     if (!parser.parse(QApplication::arguments())) {
@@ -86,6 +94,13 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(folderOption) && !source) {
         return usageError(QStringLiteral("--record-dir needs --kiss-tcp or --kiss-serial"));
     }
+    const QString archiveLocation = parser.value(archiveOption);
+    if (const auto location =
+            vantorel::archive::ArchiveLocation::fromText(archiveLocation.toStdString());
+        location && location->hasPassword()) {
+        return usageError(QString::fromStdString(
+            vantorel::archive::ArchiveLocation::passwordOnCommandLine(*location)));
+    }
     QStringList paths;
     for (const QString& argument : parser.positionalArguments()) {
         paths.append(QFileInfo(argument).absoluteFilePath());
@@ -95,6 +110,7 @@ int main(int argc, char* argv[]) {
     }
 
     vantorel::ui::MainWindow window;
+    window.receiveCommand().setArchiveLocation(archiveLocation);
     window.show();
 
     if (source) {
