@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vantorel::archive {
@@ -25,6 +26,8 @@ constexpr int LongestRetrySeconds = 8;
 // How often the thread looks at the queue when nothing wakes it.
 constexpr double ChecksPerSecond = 10.0;
 constexpr std::size_t PieceSize = std::size_t{64} * 1024;
+// The feed's thread runs at this nice value (Linux gives each thread its own).
+constexpr int BackgroundNiceness = 10;
 
 } // namespace
 
@@ -124,13 +127,14 @@ void LiveArchiveFeed::take(std::span<const std::uint8_t> frame,
     if (!isArchivedFrame(frame)) {
         return;
     }
-    bool wake = false;
+    // The thread is not woken: it looks at the queue ten times a second, and
+    // a wake per frame would cost a burst a system call per frame.
     {
         const std::lock_guard lock(m_mutex);
         const std::int64_t number = m_status.taken++;
         if (m_queue.size() + m_writerFrames < m_queueBound) {
-            wake = m_queue.empty();
-            m_queue.push_back({number, timeMs, {frame.begin(), frame.end()}});
+            m_queue.push_back({timeMs, m_queueBytes.size(), frame.size()});
+            m_queueBytes.insert(m_queueBytes.end(), frame.begin(), frame.end());
         } else {
             ++m_status.inRecordingOnly;
             if (!m_gaps.empty() && m_gaps.back().to == number) {
@@ -139,9 +143,6 @@ void LiveArchiveFeed::take(std::span<const std::uint8_t> frame,
                 m_gaps.push_back({number, number + 1});
             }
         }
-    }
-    if (wake) {
-        m_wake.notify_one();
     }
 }
 
@@ -179,6 +180,9 @@ bool LiveArchiveFeed::everythingArchived() {
 }
 
 void LiveArchiveFeed::run() {
+    // The archive is the second copy: when reception and the archive want the
+    // same core (a burst on a small machine), reception goes first.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), BackgroundNiceness);
     const auto second = std::chrono::duration_cast<Clock::duration>(m_secondLength);
     const auto commitInterval =
         std::chrono::duration_cast<Clock::duration>(second / CommitsPerSecond);
@@ -193,9 +197,7 @@ void LiveArchiveFeed::run() {
         Deadline deadline;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait_for(lock, checkInterval, [this] {
-                return m_finishing || (!m_queue.empty() && m_writer != nullptr);
-            });
+            m_wake.wait_for(lock, checkInterval, [this] { return m_finishing; });
             finishing = m_finishing;
             deadline = m_deadline;
         }
@@ -249,15 +251,18 @@ bool LiveArchiveFeed::openArchive() {
 }
 
 void LiveArchiveFeed::takeQueued() {
-    std::deque<Frame> queued;
     {
         const std::lock_guard lock(m_mutex);
-        queued.swap(m_queue);
-        m_writerFrames += queued.size();
+        m_taking.swap(m_queue);
+        m_takingBytes.swap(m_queueBytes);
+        m_writerFrames += m_taking.size();
     }
-    for (const Frame& frame : queued) {
-        archiveFrame(frame.bytes, frame.timeMs);
+    for (const Frame& frame : m_taking) {
+        archiveFrame({m_takingBytes.data() + frame.offset, frame.size}, frame.timeMs);
     }
+    // Kept with their capacity: they are the queue's buffers next time.
+    m_taking.clear();
+    m_takingBytes.clear();
 }
 
 void LiveArchiveFeed::archiveFrame(std::span<const std::uint8_t> frame,

@@ -114,10 +114,11 @@ public:
     const ArchiveLocation& location() const { return m_location; }
 
 private:
+    // A queued frame; its bytes are in m_queueBytes.
     struct Frame {
-        std::int64_t number;
         std::optional<std::int64_t> timeMs;
-        std::vector<std::uint8_t> bytes;
+        std::size_t offset;
+        std::size_t size;
     };
     // Frames [from, to) among those taken, let go by the queue.
     struct Gap {
@@ -148,7 +149,10 @@ private:
     // Shared with the session's thread.
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<Frame> m_queue;
+    // One buffer for every queued frame's bytes: a burst of thousands costs
+    // the receiving thread no allocation per frame.
+    std::vector<Frame> m_queue;
+    std::vector<std::uint8_t> m_queueBytes;
     std::deque<Gap> m_gaps;
     // Frames the writer holds, not committed yet.
     std::size_t m_writerFrames = 0;
@@ -160,6 +164,9 @@ private:
     std::unique_ptr<Archive> m_archive;
     std::unique_ptr<ArchiveWriter> m_writer;
     std::unique_ptr<RecordingFollower> m_follower;
+    // The queue taken over from the session, and its bytes.
+    std::vector<Frame> m_taking;
+    std::vector<std::uint8_t> m_takingBytes;
     std::thread m_thread;
 };
 

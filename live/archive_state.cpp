@@ -30,7 +30,7 @@ QString describeArchive(const ArchiveState& state) {
         return u"the archive " + location + u" is back: " + framesText(status.archived) +
                u" archived, " + QString::number(status.waiting()) + u" waiting";
     case Phase::Unreachable:
-        return u"cannot reach the archive " + location + u": " + errorText(status) + u" — " +
+        return u"cannot write to the archive " + location + u": " + errorText(status) + u" — " +
                framesText(status.waiting()) + (status.waiting() == 1 ? u" waits" : u" wait") +
                u"; reception and recording go on";
     case Phase::Finished:
@@ -52,8 +52,7 @@ QString describeArchiveBriefly(const ArchiveState& state) {
     case Phase::Writing:
         return u"archive: " + framesText(status.archived);
     case Phase::Unreachable:
-        return u"archive unreachable, " + framesText(status.waiting()) + u" waiting: " +
-               errorText(status);
+        return u"archive away, " + framesText(status.waiting()) + u" waiting: " + errorText(status);
     case Phase::Finished:
         break;
     }

@@ -4,7 +4,7 @@
 // of the window's status line,
 //
 //   archiving to 'archive.sqlite' as QZ9GS
-//   cannot reach the archive 'postgresql://op@db/mission': connection refused — 12 frames wait;
+//   cannot write to the archive 'postgresql://op@db/mission': connection refused — 12 frames wait;
 //   reception and recording go on the archive 'postgresql://op@db/mission' is back: 243 frames
 //   archived, 0 waiting archived 243 frames to 'archive.sqlite' 'archive.sqlite': 12 of 243 frames
 //   not archived; the recording has them: vantorel-archive import --station QZ9GS 'pass.kss'
@@ -12,7 +12,7 @@
 // and briefly on the status line:
 //
 //   archive: 243 frames
-//   archive unreachable, 12 frames waiting: connection refused
+//   archive away, 12 frames waiting: connection refused
 //   12 frames not archived
 //
 // A location is shown without its password.

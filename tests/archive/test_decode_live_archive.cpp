@@ -281,7 +281,7 @@ void TestDecodeLiveArchive::serverRestartLosesNothing() {
 
     QCOMPARE(QProcess::execute(cluster, {u"pause"_qs, state}), 0);
     session.send(pass(50, 30));
-    QVERIFY(session.waitForError("cannot reach the archive"));
+    QVERIFY(session.waitForError("cannot write to the archive"));
     QVERIFY2(session.error().contains("reception and recording go on"),
              session.error().constData());
     QCOMPARE(QProcess::execute(cluster, {u"resume"_qs, state}), 0);
