@@ -127,26 +127,49 @@ void LiveArchiveFeed::take(std::span<const std::uint8_t> frame,
     if (!isArchivedFrame(frame)) {
         return;
     }
+    m_taken.push_back({timeMs, m_takenBytes.size(), frame.size()});
+    m_takenBytes.insert(m_takenBytes.end(), frame.begin(), frame.end());
+    if (!m_batching) {
+        handOver();
+    }
+}
+
+void LiveArchiveFeed::endBatch() {
+    m_batching = false;
+    handOver();
+}
+
+void LiveArchiveFeed::handOver() {
+    if (m_taken.empty()) {
+        return;
+    }
     // The thread is not woken: it looks at the queue ten times a second, and
     // a wake per frame would cost a burst a system call per frame.
     {
         const std::lock_guard lock(m_mutex);
-        const std::int64_t number = m_status.taken++;
-        if (m_queue.size() + m_writerFrames < m_queueBound) {
-            m_queue.push_back({timeMs, m_queueBytes.size(), frame.size()});
-            m_queueBytes.insert(m_queueBytes.end(), frame.begin(), frame.end());
-        } else {
-            ++m_status.inRecordingOnly;
-            if (!m_gaps.empty() && m_gaps.back().to == number) {
-                ++m_gaps.back().to;
+        for (const Frame& frame : m_taken) {
+            const std::int64_t number = m_status.taken++;
+            if (m_queue.size() + m_writerFrames < m_queueBound) {
+                m_queue.push_back({frame.timeMs, m_queueBytes.size(), frame.size});
+                const auto bytes = m_takenBytes.begin() + static_cast<std::ptrdiff_t>(frame.offset);
+                m_queueBytes.insert(m_queueBytes.end(), bytes,
+                                    bytes + static_cast<std::ptrdiff_t>(frame.size));
             } else {
-                m_gaps.push_back({number, number + 1});
+                ++m_status.inRecordingOnly;
+                if (!m_gaps.empty() && m_gaps.back().to == number) {
+                    ++m_gaps.back().to;
+                } else {
+                    m_gaps.push_back({number, number + 1});
+                }
             }
         }
     }
+    m_taken.clear();
+    m_takenBytes.clear();
 }
 
 bool LiveArchiveFeed::finish(Deadline deadline) {
+    handOver();
     {
         const std::lock_guard lock(m_mutex);
         if (!m_finishing) {

@@ -104,6 +104,10 @@ public:
     // in order; those the archive does not keep (timestamp frames, stray
     // bytes) are passed over. Never waits for the archive.
     void take(std::span<const std::uint8_t> frame, std::optional<std::int64_t> timeMs);
+    // Between these, the frames taken reach the thread together, for a burst
+    // that arrived in one piece: one lock for all of them.
+    void beginBatch() { m_batching = true; }
+    void endBatch();
     // After the recording is closed: writes what waits, reading back from the
     // recording what the queue let go, until everything is archived or the
     // deadline has passed (a write under way is finished first), then ends
@@ -126,6 +130,8 @@ private:
         std::int64_t to;
     };
 
+    // Queues what was taken since the last hand-over (the session's thread).
+    void handOver();
     void run();
     bool openArchive();
     // Moves what the session queued to the writer.
@@ -145,6 +151,11 @@ private:
     const ArchiveSettings m_newSettings;
     std::size_t m_queueBound = DefaultQueueBound;
     std::chrono::milliseconds m_secondLength{1000};
+
+    // The session's thread only: taken, not handed over yet.
+    std::vector<Frame> m_taken;
+    std::vector<std::uint8_t> m_takenBytes;
+    bool m_batching = false;
 
     // Shared with the session's thread.
     mutable std::mutex m_mutex;

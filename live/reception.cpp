@@ -224,12 +224,7 @@ void Reception::frameReceived(const core::ReceivedFrame& received) {
         m_tncTimeMs.reset();
     }
     if (m_archiveFeed) {
-        using namespace std::chrono;
-        m_archiveFeed->take(
-            frame,
-            m_tncSendsTimestamps
-                ? m_tncTimeMs
-                : duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+        m_archiveFeed->take(frame, m_tncSendsTimestamps ? m_tncTimeMs : m_sliceTimeMs);
     }
     if (m_recording.record(frame, received.asReceived)) {
         ++m_framesRecorded;
@@ -279,9 +274,20 @@ void Reception::process(bool all) {
         }
         const qsizetype size = std::min(piece.size() - m_queueOffset, SliceBytes);
         m_recording.beginBatch();
+        if (m_archiveFeed) {
+            // The slice arrived at once: its frames share the clock's time,
+            // as they share the recording's timestamp.
+            using namespace std::chrono;
+            m_sliceTimeMs =
+                duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+            m_archiveFeed->beginBatch();
+        }
         m_reader.feed({reinterpret_cast<const std::uint8_t*>(piece.constData()) + m_queueOffset,
                        static_cast<std::size_t>(size)});
         m_recording.endBatch();
+        if (m_archiveFeed) {
+            m_archiveFeed->endBatch();
+        }
         processed = true;
         m_queueOffset += size;
         if (m_queueOffset == piece.size()) {

@@ -201,6 +201,8 @@ private:
     // times in the archive, as they do in the recording; the latest one's.
     bool m_tncSendsTimestamps = false;
     std::optional<std::int64_t> m_tncTimeMs;
+    // The clock's time of the slice of bytes being read, in milliseconds.
+    std::int64_t m_sliceTimeMs = 0;
     // The last archiving's state, kept after it stopped.
     ArchiveState m_archiveState;
 };
