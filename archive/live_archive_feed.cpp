@@ -215,12 +215,14 @@ void LiveArchiveFeed::run() {
     Clock::time_point nextCommit = Clock::now() + commitInterval;
     int retrySeconds = 1;
 
+    // finish() wakes the thread once; after that it goes on at its pace.
+    bool finishing = false;
     for (;;) {
-        bool finishing = false;
         Deadline deadline;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait_for(lock, checkInterval, [this] { return m_finishing; });
+            m_wake.wait_for(lock, checkInterval,
+                            [this, finishing] { return m_finishing && !finishing; });
             finishing = m_finishing;
             deadline = m_deadline;
         }
