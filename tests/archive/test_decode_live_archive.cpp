@@ -12,6 +12,7 @@
 #include "tests/support/files.h"
 #include "tools/kiss_log_builder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -163,6 +164,7 @@ private slots:
     void init();
     void sessionIsArchivedAsItGoes_data();
     void sessionIsArchivedAsItGoes();
+    void tncTimestampsGiveTheTimes();
     void killedSessionIsCompletedByTheRecording();
     void serverRestartLosesNothing();
     void refusedAtStart_data();
@@ -233,6 +235,39 @@ void TestDecodeLiveArchive::sessionIsArchivedAsItGoes() {
     QCOMPARE(imported.counts.frames, 100);
     QCOMPARE(imported.counts.alreadyArchived, 100);
     QCOMPARE(archivedFrames(location), 100);
+}
+
+void TestDecodeLiveArchive::tncTimestampsGiveTheTimes() {
+    QFETCH_GLOBAL(QString, backend);
+    const std::string location = ArchiveBackends::freshLocation(backend, *m_home);
+    QVERIFY(!location.empty());
+    Session session(*m_home,
+                    {u"--archive"_qs, QString::fromStdString(location), u"--station"_qs, Station});
+    QVERIFY(session.connected());
+    // A TNC that stamps its frames itself (gr-satellites): the recording keeps
+    // its times, and so must the archive, or an import would not know them.
+    tools::KissLogBuilder log;
+    for (int second = 0; second < 6; ++second) {
+        log.timestamp("2015-07-13 12:34:" + std::to_string(50 + second) + " UTC");
+        log.status(static_cast<std::uint16_t>(second));
+    }
+    session.send(QByteArray::fromStdString(log.bytes()));
+    QTRY_COMPARE_WITH_TIMEOUT(archivedFrames(location), 6, 5000);
+    QCOMPARE(session.end(SIGTERM), 0);
+
+    std::string error;
+    const auto opened = archive::Archive::open(*archive::ArchiveLocation::fromText(location),
+                                               archive::Archive::Access::Read, error);
+    QVERIFY2(opened != nullptr, error.c_str());
+    archive::ArchiveStatistics statistics;
+    QVERIFY2(archive::readStatistics(*opened, statistics, error), error.c_str());
+    const std::int64_t first =
+        QDateTime(QDate(2015, 7, 13), QTime(12, 34, 50), Qt::UTC).toMSecsSinceEpoch();
+    QCOMPARE(statistics.firstTime, std::optional<std::int64_t>(first));
+    QCOMPARE(statistics.lastTime, std::optional<std::int64_t>(first + 5000));
+    const archive::ImportResult imported = importRecording(location, session.recording());
+    QVERIFY2(imported.ok, imported.errorString.c_str());
+    QCOMPARE(imported.counts.alreadyArchived, 6);
 }
 
 void TestDecodeLiveArchive::killedSessionIsCompletedByTheRecording() {
