@@ -4,11 +4,13 @@
 // --kiss-serial, a reception from that TNC started at once, so that a launcher
 // or a pass scheduler can open the window connected.
 
+#include "archive/archive_location.h"
 #include "core/limits_file.h"
 #include "export/temporary_files.h"
 #include "live/end_signals.h"
 #include "live/tnc_endpoint.h"
 #include "ui/main_window.h"
+#include "ui/receive_command.h"
 #include "ui/receive_settings.h"
 #include "ui/session.h"
 
@@ -86,8 +88,9 @@ int main(int argc, char* argv[]) {
     parser.addOption(limitsOption);
     const QCommandLineOption archiveOption(
         QStringLiteral("archive"),
-        QStringLiteral("Open LOCATION in the Archive window (a SQLite file or a postgresql:// "
-                       "URI) instead of the archive of the settings."),
+        QStringLiteral("Use the archive at LOCATION, a SQLite file or a postgresql:// URI, in the "
+                       "Archive window and for what is received (default: the archive of the "
+                       "settings)."),
         QStringLiteral("LOCATION"));
     parser.addOption(archiveOption);
     parser.addOption(tcpOption);
@@ -158,8 +161,8 @@ int main(int argc, char* argv[]) {
         }
         // The command line is seen by every user of the machine.
         if (archiveLocation->hasPassword()) {
-            return usageError(QStringLiteral("--archive: a password does not belong on the command "
-                                             "line; put it in ~/.pgpass or PGPASSWORD"));
+            return usageError(QString::fromStdString(
+                vantorel::archive::ArchiveLocation::passwordOnCommandLine(*archiveLocation)));
         }
     }
 

@@ -134,4 +134,10 @@ std::string ArchiveLocation::displayText() const {
     return text;
 }
 
+std::string ArchiveLocation::passwordOnCommandLine(const ArchiveLocation& location) {
+    return "--archive: a password does not belong on the command line; put it in ~/.pgpass or "
+           "PGPASSWORD (" +
+           location.displayText() + ")";
+}
+
 } // namespace vantorel::archive

@@ -39,6 +39,10 @@ public:
     std::string displayText() const;
     // A URI that carries a password itself.
     bool hasPassword() const;
+    // Why location, named on a command line, is refused: it holds a password,
+    // which every user of the machine could read there (ps, a shell's
+    // history). The location is shown without it.
+    static std::string passwordOnCommandLine(const ArchiveLocation& location);
     // The default location: its folders may be made when it is first used.
     bool isDefault() const { return m_default; }
 

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_import.h"
 
-#include "core/kiss_encoder.h"
 #include "core/kiss_reader.h"
-#include "core/reader_listener.h"
 #include "core/telemetry_store.h"
-#include "core/utc_time.h"
+#include "log_frames.h"
 #include "sha256.h"
 
 #include <cerrno>
@@ -19,59 +17,6 @@ namespace vantorel::archive {
 namespace {
 
 constexpr std::size_t PieceSize = std::size_t{1} << 20;
-
-// Hands every frame the reader takes to the writer, with the time of the
-// latest timestamp frame.
-class ImportListener final : public core::ReaderListener {
-public:
-    explicit ImportListener(ArchiveWriter& writer)
-        : m_writer(writer) {}
-
-    void showTimestamp(std::string_view timestamp) override {
-        if (const auto time = core::parseUtcTimestamp(timestamp)) {
-            m_timeMs =
-                std::chrono::duration_cast<std::chrono::milliseconds>(time->time_since_epoch())
-                    .count();
-        }
-    }
-    void addHexDumpLine(std::string_view) override {}
-    void recordStored(core::ChannelGroup, int) override {}
-    void yieldToEvents() override {}
-    void fileFinished() override {}
-    bool stopRequested() const override { return m_failed; }
-    bool wantsHexDumpLines() const override { return false; }
-    bool wantsFrames() const override { return true; }
-
-    void frameReceived(const core::ReceivedFrame& frame) override {
-        const auto bytes = frame.bytes;
-        if (bytes.empty() || m_failed) {
-            return;
-        }
-        const std::uint8_t command = bytes[0];
-        if (command == core::kiss::TimestampCommand) {
-            // A timestamp frame the reader does not take as a time (no "UTC")
-            // leaves the frames after it without one, as it does their records.
-            m_timeMs.reset();
-            return;
-        }
-        const std::size_t typeIndex = core::PacketTypePosition - 1;
-        if (core::KissReader::isStrayFrame(command,
-                                           bytes.size() > typeIndex ? bytes[typeIndex] : 0)) {
-            return;
-        }
-        m_failed = !m_writer.append(bytes, m_timeMs);
-        ++m_frames;
-    }
-
-    bool failed() const { return m_failed; }
-    std::int64_t frames() const { return m_frames; }
-
-private:
-    ArchiveWriter& m_writer;
-    std::optional<std::int64_t> m_timeMs;
-    std::int64_t m_frames = 0;
-    bool m_failed = false;
-};
 
 // Reads the file at fd piece by piece, from its start, into take.
 bool readPieces(int fd, std::vector<std::uint8_t>& buffer,
@@ -172,7 +117,10 @@ ImportResult LogImport::importPieces(const std::string& name, std::int64_t size,
 
     ArchiveWriter writer(m_archive, {SourceKind::File, name, m_station, size, sha256},
                          ArchiveWriter::Mode::Batch);
-    ImportListener listener(writer);
+    LogFrames listener(
+        [&writer](std::span<const std::uint8_t> frame, std::optional<std::int64_t> timeMs) {
+            return writer.append(frame, timeMs);
+        });
     core::TelemetryStore store;
     store.setRetention(core::TelemetryStore::Retention::KeepNewest);
     store.resetCounts();
@@ -189,12 +137,12 @@ ImportResult LogImport::importPieces(const std::string& name, std::int64_t size,
     });
     if (!read || !whole) {
         writer.abandon();
-        result.errorString = listener.failed() ? writer.errorString() : std::string();
+        result.errorString = listener.stopped() ? writer.errorString() : std::string();
         return result;
     }
     reader.endStream();
     result.report = reader.report();
-    if (listener.failed() || !writer.commit()) {
+    if (listener.stopped() || !writer.commit()) {
         result.errorString = writer.errorString();
         return result;
     }

@@ -13,9 +13,7 @@ std::optional<archive::ArchiveLocation> archiveLocation(const ArchiverOptions& o
     if (options.archive) {
         const auto location = ArchiveLocation::fromText(*options.archive);
         if (location && location->hasPassword()) {
-            error = "--archive: a password does not belong on the command line; put it in "
-                    "~/.pgpass or PGPASSWORD (" +
-                    location->displayText() + ")";
+            error = ArchiveLocation::passwordOnCommandLine(*location);
             return std::nullopt;
         }
         return location;

@@ -9,7 +9,14 @@
 //               file with --hexdump (start to exit); wall time, and the
 //               decoder's CPU time, which a busy machine disturbs less
 //
+// each with the archive off, then on: into a SQLite file, and into PostgreSQL
+// when VANTOREL_BENCH_POSTGRES names a database (a URI; the password from
+// ~/.pgpass or PGPASSWORD). With the archive on, the burst also says when
+// the archive held every frame, counted from the first write.
+//
 //   live_benchmark [LATENCY_FRAMES [BURST_FRAMES]]    (default 2000 100000)
+#include "archive/archive.h"
+#include "archive/archive_statistics.h"
 #include "tools/kiss_log_builder.h"
 
 #include <QCoreApplication>
@@ -64,7 +71,7 @@ struct Live {
     QProcess decoder;
     std::unique_ptr<QTcpSocket> socket;
 
-    bool start(const QStringList& outputs, const QString& recording) {
+    bool start(const QStringList& outputs, const QString& recording, const QStringList& archive) {
         if (!server.listen(QHostAddress::LocalHost)) {
             return false;
         }
@@ -75,7 +82,7 @@ struct Live {
             QStringList{QStringLiteral("--kiss-tcp"),
                         QStringLiteral("127.0.0.1:") + QString::number(server.serverPort()),
                         QStringLiteral("--record"), recording} +
-                outputs);
+                outputs + archive);
         if (!server.waitForNewConnection(30000)) {
             return false;
         }
@@ -101,10 +108,41 @@ bool readLines(QProcess& process, qint64 lines, qint64& seen) {
     return true;
 }
 
-int latency(int frames, const QString& dir) {
+// How the archive is set for a run: its options, and its location.
+struct ArchiveRun {
+    const char* label;
+    QStringList options;
+    std::string location;
+};
+
+// Receptions in the archive at location; -1 when it cannot be read yet. Each
+// run archives as a station of its own, so that every frame it receives adds
+// one (the same frame from the same station within 2 s would be the same
+// reception, and these runs send the same frames).
+std::int64_t archivedReceptions(const std::string& location) {
+    std::string error;
+    const auto opened =
+        vantorel::archive::Archive::open(*vantorel::archive::ArchiveLocation::fromText(location),
+                                         vantorel::archive::Archive::Access::Read, error);
+    vantorel::archive::ArchiveStatistics statistics;
+    if (opened == nullptr || !vantorel::archive::readStatistics(*opened, statistics, error)) {
+        return -1;
+    }
+    return statistics.receptions;
+}
+
+QStringList withStation(const ArchiveRun& archive, const char* station) {
+    return archive.options.isEmpty()
+               ? QStringList()
+               : archive.options + QStringList{QStringLiteral("--station"), QLatin1String(station)};
+}
+
+int latency(int frames, const QString& dir, const ArchiveRun& archive) {
     Live live;
     if (!live.start({QStringLiteral("--json"), QStringLiteral("-")},
-                    dir + QStringLiteral("/latency.kss"))) {
+                    dir + QStringLiteral("/latency-") + QLatin1String(archive.label) +
+                        QStringLiteral(".kss"),
+                    withStation(archive, "QZ9BL"))) {
         std::fputs("live_benchmark: the decoder did not connect\n", stderr);
         return 1;
     }
@@ -127,12 +165,12 @@ int latency(int frames, const QString& dir) {
     const auto at = [&](double share) {
         return times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
     };
-    std::printf("latency  %d frames: median %.3f ms, p99 %.3f ms, worst %.3f ms\n", frames, at(0.5),
-                at(0.99), times.back());
+    std::printf("%-16s latency %d frames: median %.3f ms, p99 %.3f ms, worst %.3f ms\n",
+                archive.label, frames, at(0.5), at(0.99), times.back());
     return 0;
 }
 
-int burst(int frames, const QString& dir) {
+int burst(int frames, const QString& dir, const ArchiveRun& archive) {
     QByteArray log;
     for (int i = 0; i < frames; ++i) {
         log += epsFrame(i);
@@ -158,7 +196,13 @@ int burst(int frames, const QString& dir) {
     const double fileCpuMs = childrenCpuMs() - cpuBefore;
 
     Live live;
-    if (!live.start({QStringLiteral("--hexdump")}, dir + QStringLiteral("/burst-live.kss"))) {
+    // The latency run left its receptions in the archive.
+    const std::int64_t archivedBefore =
+        archive.location.empty() ? 0 : archivedReceptions(archive.location);
+    if (!live.start({QStringLiteral("--hexdump")},
+                    dir + QStringLiteral("/burst-") + QLatin1String(archive.label) +
+                        QStringLiteral(".kss"),
+                    withStation(archive, "QZ9BB"))) {
         return 1;
     }
     // The TNC writes the burst as fast as the connection takes it, on a thread
@@ -180,6 +224,14 @@ int burst(int frames, const QString& dir) {
     const bool complete = readLines(live.decoder, frames, liveLines);
     const double liveMs = milliseconds(Clock::now() - liveStart);
     tnc.join();
+    double archivedMs = 0;
+    if (!archive.location.empty()) {
+        while (archivedReceptions(archive.location) < archivedBefore + frames &&
+               Clock::now() - liveStart < std::chrono::seconds(120)) {
+            QThread::msleep(20);
+        }
+        archivedMs = milliseconds(Clock::now() - liveStart);
+    }
     const double cpuBeforeEnd = childrenCpuMs();
     live.end();
     const double liveCpuMs = childrenCpuMs() - cpuBeforeEnd;
@@ -188,11 +240,15 @@ int burst(int frames, const QString& dir) {
         return 1;
     }
 
-    std::printf("burst    %d frames: file %.1f ms (%.0f frames/s), live TCP %.1f ms "
+    std::printf("%-16s burst %d frames: file %.1f ms (%.0f frames/s), live TCP %.1f ms "
                 "(%.0f frames/s), live/file throughput %.2f; decoder CPU file %.1f ms, "
-                "live %.1f ms\n",
-                frames, fileMs, frames / fileMs * 1000, liveMs, frames / liveMs * 1000,
-                fileMs / liveMs, fileCpuMs, liveCpuMs);
+                "live %.1f ms",
+                archive.label, frames, fileMs, frames / fileMs * 1000, liveMs,
+                frames / liveMs * 1000, fileMs / liveMs, fileCpuMs, liveCpuMs);
+    if (!archive.location.empty()) {
+        std::printf("; every frame archived after %.1f ms", archivedMs);
+    }
+    std::printf("\n");
     return 0;
 }
 
@@ -206,8 +262,25 @@ int main(int argc, char** argv) {
     if (!dir.isValid()) {
         return 1;
     }
-    if (const int status = latency(latencyFrames, dir.path()); status != 0) {
-        return status;
+    std::vector<ArchiveRun> runs;
+    runs.push_back({"archive off", {}, {}});
+    const std::string sqlite =
+        QString(dir.path() + QStringLiteral("/archive.sqlite")).toStdString();
+    runs.push_back({"archive sqlite",
+                    QStringList{QStringLiteral("--archive"), QString::fromStdString(sqlite)},
+                    sqlite});
+    if (const QByteArray postgres = qgetenv("VANTOREL_BENCH_POSTGRES"); !postgres.isEmpty()) {
+        runs.push_back({"archive postgres",
+                        QStringList{QStringLiteral("--archive"), QString::fromLatin1(postgres)},
+                        postgres.toStdString()});
     }
-    return burst(burstFrames, dir.path());
+    for (const ArchiveRun& run : runs) {
+        if (const int status = latency(latencyFrames, dir.path(), run); status != 0) {
+            return status;
+        }
+        if (const int status = burst(burstFrames, dir.path(), run); status != 0) {
+            return status;
+        }
+    }
+    return 0;
 }

@@ -13,7 +13,13 @@
 //            passes, which is how long the window keeps the user waiting
 //   stream   the same frames written in 200 pieces 10 ms apart: the chart's
 //            drawings while a TNC keeps delivering
+//
+// Each with the archive off, then on (the window's default once a callsign
+// is set): into a SQLite file, and into PostgreSQL when
+// VANTOREL_BENCH_POSTGRES names a database (a URI; the password from
+// ~/.pgpass or PGPASSWORD).
 #include "benchmark_log.h"
+#include "live/station_settings.h"
 #include "tools/kiss_log_builder.h"
 #include "ui/hex_dump_model.h"
 #include "ui/history_chart.h"
@@ -25,6 +31,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -215,8 +222,30 @@ void burst(bool spread) {
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    latency();
-    burst(false);
-    burst(true);
+    // The settings the window reads at each start, in a folder of this run's own.
+    QTemporaryDir configuration;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configuration.path());
+    vantorel::live::StationSettings station;
+    station.callsign = QStringLiteral("QZ9BW");
+    station.save();
+    struct Mode {
+        const char* label;
+        QString location;
+    };
+    std::vector<Mode> modes{{"archive off", {}},
+                            {"archive sqlite", configuration.path() + u"/archive.sqlite"}};
+    if (const QByteArray postgres = qgetenv("VANTOREL_BENCH_POSTGRES"); !postgres.isEmpty()) {
+        modes.push_back({"archive postgres", QString::fromLatin1(postgres)});
+    }
+    for (const Mode& mode : modes) {
+        vantorel::live::ArchiveSettings archive;
+        archive.location = mode.location;
+        archive.liveReception = !mode.location.isEmpty();
+        archive.save();
+        std::printf("%s\n", mode.label);
+        latency();
+        burst(false);
+        burst(true);
+    }
     return 0;
 }

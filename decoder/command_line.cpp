@@ -20,15 +20,17 @@ struct ValueOption {
     std::string_view valueName;
 };
 
-enum ValueIndex { Csv, Json, Report, KissTcp, KissSerial, Record };
-constexpr std::array<ValueOption, 6> ValueOptions{{
+enum ValueIndex { Csv, Json, Report, KissTcp, KissSerial, Record, Station };
+constexpr std::array<ValueOption, 7> ValueOptions{{
     {"--csv", "PATH"},
     {"--json", "PATH"},
     {"--report", "FORMAT"},
     {"--kiss-tcp", "HOST:PORT"},
     {"--kiss-serial", "DEVICE"},
     {"--record", "PATH"},
+    {"--station", "CALLSIGN"},
 }};
+constexpr std::string_view ArchiveOption = "--archive";
 
 std::string needs(const ValueOption& option) {
     return std::string(option.name) + " needs a " + std::string(option.valueName);
@@ -68,6 +70,24 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
             return result;
         }
 
+        if (name == ArchiveOption) {
+            if (options.archive) {
+                return usageError("--archive given more than once");
+            }
+            options.archive = true;
+            // Its LOCATION may be left out: a live reception reads no FILE,
+            // so a word that follows and is no option names it.
+            if (hasValue) {
+                options.archiveLocation = std::string(argument.substr(equals + 1));
+            } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with('-')) {
+                options.archiveLocation = std::string(arguments[++i]);
+            }
+            if (options.archiveLocation && options.archiveLocation->empty()) {
+                return usageError("--archive needs a LOCATION when it has '='");
+            }
+            continue;
+        }
+
         const auto option =
             std::find_if(ValueOptions.begin(), ValueOptions.end(),
                          [&](const ValueOption& candidate) { return candidate.name == name; });
@@ -94,6 +114,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     options.csvPath = values[Csv];
     options.jsonPath = values[Json];
     options.recordPath = values[Record];
+    options.station = values[Station];
     const std::optional<std::string>& reportFormat = values[Report];
     if (reportFormat == "json") {
         options.report = ReportFormat::Json;
@@ -121,6 +142,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         options.liveSource = *address;
     }
 
+    if (options.station && !options.archive) {
+        return usageError("--station needs --archive");
+    }
     if (options.liveSource) {
         if (!options.files.empty()) {
             return usageError("a live reception (--kiss-tcp, --kiss-serial) reads no FILE");
@@ -132,6 +156,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     }
     if (options.recordPath) {
         return usageError("--record needs --kiss-tcp or --kiss-serial");
+    }
+    if (options.archive) {
+        return usageError("--archive needs --kiss-tcp or --kiss-serial; vantorel-archive import "
+                          "archives files");
     }
     if (options.files.empty()) {
         return usageError("no KISS log given");
@@ -146,7 +174,8 @@ std::string_view usageText() {
     return "Usage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] [--report FORMAT] "
            "FILE...\n"
            "       vantorel-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:BAUD])\n"
-           "                       [--record PATH] [--hexdump] [--csv PATH] [--json PATH]\n"
+           "                       [--record PATH] [--archive [LOCATION]] [--station CALLSIGN]\n"
+           "                       [--hexdump] [--csv PATH] [--json PATH]\n"
            "Try 'vantorel-decode --help' for more information.\n";
 }
 
@@ -154,7 +183,8 @@ std::string_view helpText() {
     return "Usage: vantorel-decode [--hexdump] [--csv PATH] [--json PATH] [--report FORMAT] "
            "FILE...\n"
            "       vantorel-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:BAUD])\n"
-           "                       [--record PATH] [--hexdump] [--csv PATH] [--json PATH]\n"
+           "                       [--record PATH] [--archive [LOCATION]] [--station CALLSIGN]\n"
+           "                       [--hexdump] [--csv PATH] [--json PATH]\n"
            "Decode KISS log files of the Vantorel downlink without a window, or receive\n"
            "live from a KISS TNC.\n"
            "\n"
@@ -184,6 +214,16 @@ std::string_view helpText() {
            "                   not exist yet; when left out, vantorel-YYYYMMDD-HHMMSS.kss\n"
            "                   (UTC) in the current folder, or -2, -3 ... added to the\n"
            "                   name when a session of the same second has it\n"
+           "  --archive [LOCATION]\n"
+           "                   also write every frame to the mission archive as it\n"
+           "                   arrives, committed twice a second: LOCATION is a SQLite\n"
+           "                   file or a postgresql:// URI (no password: ~/.pgpass or\n"
+           "                   PGPASSWORD); when left out, the archive of the settings\n"
+           "                   (vantorel.ini), else ~/.local/share/vantorel/archive.sqlite\n"
+           "  --station CALLSIGN\n"
+           "                   the receiving station, for --archive (when left out, the\n"
+           "                   callsign of the settings; archiving without one is a\n"
+           "                   usage error)\n"
            "The recording holds every frame as received, plus a station timestamp frame\n"
            "before the first data frame of each second when the TNC sends none; read\n"
            "back, it gives the same hex dump and records. --hexdump and --json lines are\n"
@@ -204,6 +244,14 @@ std::string_view helpText() {
            "once at the time and counted at the end. What a reader still has not taken\n"
            "half a second after SIGINT or SIGTERM is dropped and counted too. Standard\n"
            "error never holds up a session either.\n"
+           "Nor does the archive: it is written by a thread of its own, and the\n"
+           "recording stays the first copy. An archive that cannot be reached (a server\n"
+           "restarting, the network down) is told on standard error and tried again\n"
+           "after 1, 2, 4, 8 s; its frames wait in a queue of 65536, and those beyond it\n"
+           "are read back from the recording once the archive is back. At the end the\n"
+           "session gives the archive up to a second; frames it did not take are\n"
+           "counted (exit status 1) and added later by importing the recording, which\n"
+           "adds nothing that the session archived.\n"
            "\n"
            "A PATH of \"-\" is standard output, for one of --csv and --json; there the hex\n"
            "dump and the JSON lines interleave in decode order, and the CSV follows the\n"

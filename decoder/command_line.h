@@ -3,7 +3,8 @@
 //
 //   vantorel-decode [--hexdump] [--csv PATH] [--json PATH] [--report FORMAT] FILE...
 //   vantorel-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:BAUD])
-//                   [--record PATH] [--hexdump] [--csv PATH] [--json PATH]
+//                   [--record PATH] [--archive [LOCATION]] [--station CALLSIGN]
+//                   [--hexdump] [--csv PATH] [--json PATH]
 //
 // "--csv=PATH", "--json=PATH" and "--report=FORMAT" are accepted too, and "--"
 // ends the options so that a log whose name starts with "-" can be read. PATH
@@ -35,6 +36,12 @@ struct DecodeOptions {
     // given, a new file named for the start time in the current folder).
     std::optional<core::TncAddress> liveSource;
     std::optional<std::string> recordPath;
+    // A live reception also writes every frame to an archive: the one named,
+    // or (archiveLocation empty) the one of the settings, else the default
+    // file; as station's (none: the settings' callsign).
+    bool archive = false;
+    std::optional<std::string> archiveLocation;
+    std::optional<std::string> station;
 };
 
 enum class Command { Decode, Help, Version, UsageError };

@@ -5,12 +5,15 @@
 // end the session cleanly. The only part of the decoder that runs Qt.
 #include "live_session.h"
 
+#include "archive/archive_location.h"
 #include "core/reading_report.h"
 #include "decoder_run.h"
 #include "export/temporary_files.h"
+#include "live/archive_state.h"
 #include "live/connection_state.h"
 #include "live/end_signals.h"
 #include "live/reception.h"
+#include "live/station_settings.h"
 #include "messages.h"
 
 #include <QCoreApplication>
@@ -33,6 +36,51 @@ using namespace vantorel::decoder;
 // second whatever the pipes do.
 constexpr std::chrono::milliseconds EndingTime{500};
 constexpr std::chrono::milliseconds LossCheckInterval{500};
+constexpr int UsageError = 2;
+
+int usageError(std::string_view message) {
+    writeError(message);
+    writeText(stderr, usageText());
+    return UsageError;
+}
+
+// The archive that --archive names, else the settings', else the default
+// file; and the station, --station else the settings'. Settled before anything
+// is opened: archiving as nobody, or with a password on the command line, is
+// a usage error.
+struct ArchiveChoice {
+    std::optional<archive::ArchiveLocation> location;
+    QString station;
+    std::string error;
+};
+
+ArchiveChoice chooseArchive(const DecodeOptions& options) {
+    ArchiveChoice choice;
+    if (options.archiveLocation) {
+        choice.location = archive::ArchiveLocation::fromText(*options.archiveLocation);
+        if (choice.location && choice.location->hasPassword()) {
+            choice.error = archive::ArchiveLocation::passwordOnCommandLine(*choice.location);
+            return choice;
+        }
+    } else if (const QString configured = live::ArchiveSettings::load().location.trimmed();
+               !configured.isEmpty()) {
+        choice.location = archive::ArchiveLocation::fromText(configured.toStdString());
+    } else {
+        choice.location = archive::ArchiveLocation::defaultLocation();
+    }
+    if (!choice.location) {
+        choice.error = "--archive: no archive given, and neither XDG_DATA_HOME nor HOME tells "
+                       "where the default one is";
+        return choice;
+    }
+    choice.station = options.station ? QString::fromStdString(*options.station)
+                                     : live::StationSettings::load().callsign;
+    if (choice.station.trimmed().isEmpty()) {
+        choice.error = "--archive needs the station's callsign: give --station CALLSIGN, or set "
+                       "it in the window's settings";
+    }
+    return choice;
+}
 
 std::string countText(std::int64_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
@@ -73,6 +121,13 @@ std::string sessionReport(const live::Reception& reception) {
 int receive(const DecodeOptions& options, int argc, char** argv) {
     QCoreApplication application(argc, argv);
 
+    ArchiveChoice archiveChoice;
+    if (options.archive) {
+        archiveChoice = chooseArchive(options);
+        if (!archiveChoice.error.empty()) {
+            return usageError(archiveChoice.error);
+        }
+    }
     const live::TncSource source =
         std::visit([](const auto& address) { return live::TncSource(live::toEndpoint(address)); },
                    *options.liveSource);
@@ -89,6 +144,7 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
     live::Reception reception(run.store(), run.listener());
     // The window's rule: a session that received nothing leaves no recording.
     reception.setDiscardsEmptyRecording(true);
+    reception.setArchive(archiveChoice.location, archiveChoice.station);
 
     // The module has its own copy of the list of temporary files, which its
     // outputs join: its handlers take over from the program's, so that SIGHUP
@@ -131,6 +187,27 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
         return 1;
     }
     writeError("recording to " + quoted(reception.recordingFile()));
+    if (reception.archives()) {
+        writeError(live::describeArchive(reception.archiveState()).toStdString());
+    }
+    // Each change of the archive's phase is told once; its end with the count
+    // of frames archived, and a failure when any are not.
+    auto archivePhase = archive::LiveArchiveStatus::Phase::Opening;
+    QObject::connect(&reception, &live::Reception::archiveStateChanged, &application,
+                     [&](const live::ArchiveState& state) {
+                         using Phase = archive::LiveArchiveStatus::Phase;
+                         const Phase phase = state.status.phase;
+                         if (phase == archivePhase ||
+                             (phase == Phase::Writing && archivePhase == Phase::Opening)) {
+                             archivePhase = phase;
+                             return;
+                         }
+                         archivePhase = phase;
+                         writeError(live::describeArchive(state).toStdString());
+                         if (phase == Phase::Finished && state.status.waiting() > 0) {
+                             run.noteFailure();
+                         }
+                     });
     // Each change of the state is told once; the once-a-second updates of the
     // frame count are for a window.
     auto shownPhase = reception.state().phase;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reception.h"
 
+#include "archive/log_frames.h"
 #include "core/kiss_encoder.h"
 #include "core/telemetry_store.h"
 #include "serial_kiss_source.h"
@@ -21,6 +22,9 @@ namespace {
 // end soon after its time is up; each slice reaches the recording with one
 // write.
 constexpr qsizetype SliceBytes = 64 * 1024;
+// What the end of a reception gives the archive to take what waits (its
+// queue, and what only the recording holds); the rest stays in the recording.
+constexpr std::chrono::seconds ArchiveEndingTime{1};
 
 QString groupText(core::ChannelGroup group) {
     const std::string_view name = core::ChannelCatalogue::groupName(group);
@@ -61,6 +65,46 @@ const ConnectionState& Reception::state() const {
 
 QString Reception::recordingPath() const {
     return QFile::decodeName(QByteArray::fromStdString(m_recording.path()));
+}
+
+void Reception::setArchive(std::optional<archive::ArchiveLocation> location,
+                           const QString& station) {
+    m_archiveLocation = std::move(location);
+    m_archiveStation = station;
+}
+
+ArchiveState Reception::archiveState() const {
+    ArchiveState state = m_archiveState;
+    if (m_archiveFeed) {
+        state.status = m_archiveFeed->status();
+    }
+    return state;
+}
+
+void Reception::startArchive() {
+    m_archiveFeed.reset();
+    m_archiveState = {};
+    if (!m_archiveLocation) {
+        return;
+    }
+    m_archiveState.location = QString::fromStdString(m_archiveLocation->displayText());
+    m_archiveState.station = m_archiveStation;
+    m_archiveState.recording = recordingPath();
+    m_archiveFeed = std::make_unique<archive::LiveArchiveFeed>(
+        *m_archiveLocation, m_archiveStation.toStdString(), m_recording.path());
+    m_archiveFeed->setSecondLength(m_secondLength);
+    m_archiveFeed->setQueueBound(m_archiveQueueBound);
+    m_archiveFeed->start();
+}
+
+void Reception::finishArchive() {
+    if (!m_archiveFeed) {
+        return;
+    }
+    m_archiveFeed->finish(std::chrono::steady_clock::now() + ArchiveEndingTime);
+    m_archiveState.status = m_archiveFeed->status();
+    m_archiveFeed.reset();
+    emit archiveStateChanged(m_archiveState);
 }
 
 void Reception::setSecondLength(std::chrono::milliseconds length) {
@@ -120,6 +164,8 @@ void Reception::begin(const TncSource& source) {
     m_truncationNoticed = false;
     m_recordsReceived.fill(0);
     m_sessionReport = {};
+    m_tncSendsTimestamps = false;
+    m_tncTimeMs.reset();
     m_rollOverNoticed.fill(false);
     m_queue.clear();
     m_queueOffset = 0;
@@ -127,6 +173,7 @@ void Reception::begin(const TncSource& source) {
     m_store.setRetention(core::TelemetryStore::Retention::KeepNewest);
     m_store.resetCounts();
     m_reader.beginStream();
+    startArchive();
 
     if (const auto* tcp = std::get_if<TcpEndpoint>(&source)) {
         m_source = std::make_unique<TcpKissSource>(*tcp);
@@ -158,6 +205,11 @@ void Reception::stop() {
 
 void Reception::showTimestamp(std::string_view timestamp) {
     m_shown.showTimestamp(timestamp);
+    if (m_tncSendsTimestamps) {
+        if (const auto time = archive::timestampMs(timestamp)) {
+            m_tncTimeMs = time;
+        }
+    }
 }
 
 void Reception::addHexDumpLine(std::string_view line) {
@@ -175,6 +227,16 @@ bool Reception::wantsHexDumpLines() const {
 
 void Reception::frameReceived(const core::ReceivedFrame& received) {
     const std::span<const std::uint8_t> frame = received.bytes;
+    // Taken before it is recorded: the archive reads back from the recording
+    // what it could not queue, and must know every frame the file shows.
+    if (!frame.empty() && frame.front() == core::kiss::TimestampCommand) {
+        // Until the reader takes its text as a time, none.
+        m_tncSendsTimestamps = true;
+        m_tncTimeMs.reset();
+    }
+    if (m_archiveFeed) {
+        m_archiveFeed->take(frame, m_tncSendsTimestamps ? m_tncTimeMs : m_sliceTimeMs);
+    }
     if (m_recording.record(frame, received.asReceived)) {
         ++m_framesRecorded;
     }
@@ -224,9 +286,20 @@ void Reception::process(bool all) {
         }
         const qsizetype size = std::min(piece.size() - m_queueOffset, SliceBytes);
         m_recording.beginBatch();
+        if (m_archiveFeed) {
+            // The slice arrived at once: its frames share the clock's time,
+            // as they share the recording's timestamp.
+            using namespace std::chrono;
+            m_sliceTimeMs =
+                duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+            m_archiveFeed->beginBatch();
+        }
         m_reader.feed({reinterpret_cast<const std::uint8_t*>(piece.constData()) + m_queueOffset,
                        static_cast<std::size_t>(size)});
         m_recording.endBatch();
+        if (m_archiveFeed) {
+            m_archiveFeed->endBatch();
+        }
         processed = true;
         m_queueOffset += size;
         if (m_queueOffset == piece.size()) {
@@ -259,6 +332,7 @@ void Reception::finish() {
         ::stat(path.c_str(), &status) == 0 && status.st_size == 0) {
         m_recordingDiscarded = ::unlink(path.c_str()) == 0;
     }
+    finishArchive();
     // Files read after the session keep the first records again.
     m_store.setRetention(core::TelemetryStore::Retention::KeepFirst);
     report();
@@ -315,6 +389,9 @@ void Reception::tick() {
     }
     if (m_source && m_source->state().phase == ConnectionState::Phase::Connected) {
         emit stateChanged(m_source->state());
+    }
+    if (m_archiveFeed) {
+        emit archiveStateChanged(archiveState());
     }
 }
 

@@ -23,8 +23,16 @@
 //
 // The connection's state is sent with stateChanged() when it changes and,
 // while connected, once a second, so that "with N frames" stays current.
+//
+// With an archive set, every frame recorded also goes to the archive, through
+// a LiveArchiveFeed whose thread writes it: the recording stays the first
+// copy, and an archive that is slow or away never holds up a turn. Its state
+// is sent with archiveStateChanged() once a second and when the reception
+// stops.
 #pragma once
 
+#include "archive/archive_location.h"
+#include "archive_state.h"
 #include "connection_state.h"
 #include "core/channel_catalogue.h"
 #include "core/kiss_reader.h"
@@ -42,6 +50,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -124,6 +133,16 @@ public:
     QString recordingPath() const;
     QString errorString() const { return m_errorString; }
 
+    // The archive that the receptions started from now on write to, as
+    // station's; none writes to no archive.
+    void setArchive(std::optional<archive::ArchiveLocation> location, const QString& station);
+    bool archives() const { return m_archiveLocation.has_value(); }
+    // While a reception archives, and after it stopped: where the archiving
+    // stands. Its status is Opening before any reception archived.
+    ArchiveState archiveState() const;
+    // How many frames the archive's queue holds; tests make it small.
+    void setArchiveQueueBound(std::size_t frames) { m_archiveQueueBound = frames; }
+
     // How long one second of the reconnect waits and of the sync timer lasts;
     // tests make it shorter.
     void setSecondLength(std::chrono::milliseconds length);
@@ -136,6 +155,8 @@ signals:
     // A write to the recording failed after it was created; sent once. The
     // reception goes on showing frames.
     void recordingFailed(const QString& errorString);
+    // Once a second while archiving, and when the reception has stopped.
+    void archiveStateChanged(const vantorel::live::ArchiveState& state);
     // A text to show once, such as that a kind's oldest records are no longer
     // kept.
     void notice(const QString& text);
@@ -169,6 +190,8 @@ private:
     void checkRollOver();
     void checkTruncation();
     void tick();
+    void startArchive();
+    void finishArchive();
 
     core::TelemetryStore& m_store;
     core::ReaderListener& m_shown;
@@ -198,6 +221,19 @@ private:
     bool m_recordingFailureSent = false;
     bool m_discardsEmptyRecording = false;
     bool m_recordingDiscarded = false;
+
+    std::optional<archive::ArchiveLocation> m_archiveLocation;
+    QString m_archiveStation;
+    std::size_t m_archiveQueueBound = archive::LiveArchiveFeed::DefaultQueueBound;
+    std::unique_ptr<archive::LiveArchiveFeed> m_archiveFeed;
+    // The TNC sends timestamp frames of its own: they give the frames their
+    // times in the archive, as they do in the recording; the latest one's.
+    bool m_tncSendsTimestamps = false;
+    std::optional<std::int64_t> m_tncTimeMs;
+    // The clock's time of the slice of bytes being read, in milliseconds.
+    std::int64_t m_sliceTimeMs = 0;
+    // The last archiving's state, kept after it stopped.
+    ArchiveState m_archiveState;
 };
 
 } // namespace vantorel::live

@@ -304,6 +304,7 @@ ArchiveWindow* MainWindow::archiveWindow() const {
 
 void MainWindow::setArchiveLocation(const archive::ArchiveLocation& location) {
     m_archiveLocation = location;
+    m_receiveCommand->setArchiveLocation(QString::fromStdString(location.text()));
 }
 
 std::optional<archive::ArchiveLocation> MainWindow::archiveLocation() const {

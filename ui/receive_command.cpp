@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "receive_command.h"
 
+#include "archive/archive_location.h"
+#include "live/station_settings.h"
 #include "message_box.h"
 #include "session.h"
 #include "status_line.h"
@@ -34,6 +36,7 @@ ReceiveCommand::ReceiveCommand(Session& session, core::ReaderListener& shown,
     connect(&m_reception, &live::Reception::framesProcessed, this, &ReceiveCommand::showState);
     connect(&m_reception, &live::Reception::recordingFailed, this,
             &ReceiveCommand::recordingFailed);
+    connect(&m_reception, &live::Reception::archiveStateChanged, this, &ReceiveCommand::showState);
     connect(&m_reception, &live::Reception::notice, this, [this](const QString& text) {
         m_notices.append(text);
         showState();
@@ -76,6 +79,7 @@ bool ReceiveCommand::start(const live::TncSource& source, const std::string& fol
     std::filesystem::create_directories(folder, ignored);
     m_recordingError.clear();
     m_notices.clear();
+    m_archiveProblem = chooseArchive();
     if (!m_reception.startInFolder(source, folder)) {
         const QString path = m_reception.recordingPath();
         const QString verdict = u" could not be created: " + m_reception.errorString();
@@ -97,6 +101,29 @@ void ReceiveCommand::refuse(const QString& subject, const QString& verdict,
                             const QString& message) {
     m_widgets.statusLine->showResult(subject, verdict, StatusLine::Outcome::Failure);
     showMessageBox(m_widgets.window, message, {}, QMessageBox::Warning);
+}
+
+QString ReceiveCommand::chooseArchive() {
+    const live::ArchiveSettings settings = live::ArchiveSettings::load();
+    m_reception.setArchive(std::nullopt, {});
+    if (!settings.liveReception && m_archiveLocation.isEmpty()) {
+        return {};
+    }
+    const QString named =
+        m_archiveLocation.isEmpty() ? settings.location.trimmed() : m_archiveLocation;
+    const auto location = named.isEmpty() ? archive::ArchiveLocation::defaultLocation()
+                                          : archive::ArchiveLocation::fromText(named.toStdString());
+    if (!location) {
+        return QStringLiteral("not archived: no place for the default archive");
+    }
+    // A station that has not named itself has not set up archiving yet: the
+    // archive would not know whose receptions these are.
+    const QString station = live::StationSettings::load().callsign;
+    if (station.isEmpty()) {
+        return {};
+    }
+    m_reception.setArchive(location, station);
+    return {};
 }
 
 void ReceiveCommand::stop() {
@@ -134,6 +161,11 @@ void ReceiveCommand::showState() {
         if (running) {
             parts.append(connection);
         }
+        if (!m_archiveProblem.isEmpty()) {
+            parts.append(m_archiveProblem);
+        } else if (m_reception.archives()) {
+            parts.append(live::describeArchiveBriefly(m_reception.archiveState()));
+        }
         parts.append(m_notices);
         if (running || !m_recordingError.isEmpty()) {
             return u": " + parts.join(QStringLiteral("; "));
@@ -142,12 +174,18 @@ void ReceiveCommand::showState() {
                                : u" has been recorded; " + parts.join(QStringLiteral("; "));
     };
     const bool down = running && state.phase == live::ConnectionState::Phase::Waiting;
-    const auto outcome = down || !m_recordingError.isEmpty() ? StatusLine::Outcome::Failure
-                                                             : StatusLine::Outcome::Success;
+    const bool archiveAway =
+        m_reception.archives() && live::archiveNeedsAttention(m_reception.archiveState());
+    const auto outcome = down || archiveAway || !m_recordingError.isEmpty()
+                             ? StatusLine::Outcome::Failure
+                             : StatusLine::Outcome::Success;
     const QString brief = verdict(live::describeConnectionBriefly(state));
     if (running) {
-        m_widgets.statusLine->showState(path, brief, outcome,
-                                        path + verdict(live::describeConnection(state)));
+        QString full = path + verdict(live::describeConnection(state));
+        if (m_reception.archives()) {
+            full += u"\n" + live::describeArchive(m_reception.archiveState());
+        }
+        m_widgets.statusLine->showState(path, brief, outcome, full);
     } else {
         m_widgets.statusLine->showResult(path, brief, outcome);
     }

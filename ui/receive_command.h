@@ -16,6 +16,13 @@
 // or written is told in a message box and in the status line in the failure
 // colour; one that fails after it was created does not stop the frames from
 // being shown.
+//
+// Every frame also goes to the archive of the settings (the default file when
+// none is set), as the station of the settings, once the settings name the
+// station's callsign and unless they turn it off; the command line may name
+// another archive. The status line adds
+// where the archiving stands ("archive: 243 frames"), in the failure colour
+// while the archive cannot be reached.
 #pragma once
 
 #include "live/reception.h"
@@ -70,6 +77,10 @@ public:
     // Ends the reception: what has arrived is shown, the recording closed.
     void stop();
 
+    // The archive of the receptions from now on, over the settings' (the
+    // window's --archive); empty follows the settings again.
+    void setArchiveLocation(const QString& location) { m_archiveLocation = location; }
+
     bool isReceiving() const { return m_reception.isRunning(); }
     live::Reception& reception() { return m_reception; }
 
@@ -84,6 +95,9 @@ private:
     void refuse(const QString& subject, const QString& verdict, const QString& message);
     void showState();
     void recordingFailed(const QString& errorString);
+    // Sets the reception's archive from the settings and the command line; a
+    // reason to show when it cannot archive.
+    QString chooseArchive();
 
     Session& m_session;
     Widgets m_widgets;
@@ -91,6 +105,8 @@ private:
     ReceiveDialogFunction m_dialog = showReceiveDialog;
     QString m_recordingError;
     QStringList m_notices;
+    QString m_archiveLocation;
+    QString m_archiveProblem;
 };
 
 } // namespace vantorel::ui
