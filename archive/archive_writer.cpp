@@ -735,15 +735,38 @@ bool ArchiveWriter::insertReceptions(const std::vector<AddedReception>& receptio
 }
 
 bool ArchiveWriter::finishTransaction() {
+    // The stations' drafts as one, with the receptions kept apart by station:
+    // passes and rollups are then written once for the transaction.
+    BlockDrafts drafts;
+    StationReceptions receptions;
+    for (StationState& station : m_stations) {
+        for (auto& [minute, draft] : station.drafts) {
+            BlockDraft& all = drafts[minute];
+            if (all.newFrames == 0 && all.receptions == 0) {
+                all.firstTime = draft.firstTime;
+                all.lastTime = draft.lastTime;
+            } else {
+                all.firstTime = std::min(all.firstTime, draft.firstTime);
+                all.lastTime = std::max(all.lastTime, draft.lastTime);
+            }
+            all.newFrames += draft.newFrames;
+            all.receptions += draft.receptions;
+            for (std::size_t k = 0; k < all.records.size(); ++k) {
+                all.records[k].merge(draft.records[k]);
+            }
+            if (draft.receptions > 0) {
+                receptions[minute][station.stationId] += draft.receptions;
+            }
+        }
+    }
     std::string error;
+    if (!writePasses(m_db, drafts, receptions, m_archive.settings().passGapMs, error) ||
+        !writeRollups(m_db, drafts, error)) {
+        return fail(error);
+    }
     for (StationState& station : m_stations) {
         if (!station.prepared) {
             continue;
-        }
-        if (!writePasses(m_db, station.drafts, station.stationId, m_archive.settings().passGapMs,
-                         error) ||
-            !writeRollups(m_db, station.drafts, error)) {
-            return fail(error);
         }
         Statement* source = m_db.statement(UpdateSourceSql);
         if (source == nullptr) {

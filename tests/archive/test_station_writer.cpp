@@ -6,6 +6,7 @@
 #include "archive/archive.h"
 #include "archive/archive_statistics.h"
 #include "archive/archive_writer.h"
+#include "archive/pass_list.h"
 #include "tests/support/archive_backends.h"
 
 #include <QTemporaryDir>
@@ -144,6 +145,19 @@ private slots:
         QCOMPARE(statistics.frames, frames);
         QCOMPARE(statistics.receptions, receptions);
         QCOMPARE(statistics.sources, sources);
+
+        // Passes count every station's receptions, however they were committed.
+        std::vector<archive::PassInfo> passes;
+        QVERIFY2(archive::PassList::read(archive->database(), {BaseMs - 3600000, BaseMs + 3600000},
+                                         passes, error),
+                 error.c_str());
+        QCOMPARE(passes.size(), std::size_t{1});
+        qint64 passReceptions = 0;
+        for (const archive::PassStation& station : passes.front().stations) {
+            passReceptions += station.receptions;
+        }
+        QCOMPARE(passReceptions, receptions);
+        QCOMPARE(passes.front().frames, frames);
     }
 
 private:
