@@ -173,6 +173,27 @@ public:
         m_candidates.push_back(std::move(candidate));
     }
 
+    // Forgets the frames before cut, and that it read any time before it.
+    void forgetBefore(std::int64_t cut) {
+        std::erase_if(m_candidates,
+                      [&](const Candidate& candidate) { return candidate.time < cut; });
+        m_byPayload.clear();
+        m_byId.clear();
+        for (std::size_t i = 0; i < m_candidates.size(); ++i) {
+            m_byPayload.emplace(std::hash<std::string_view>{}(m_candidates[i].payload), i);
+            m_byId.emplace(m_candidates[i].id, i);
+        }
+        std::map<std::int64_t, std::int64_t> covered;
+        for (const auto& [start, end] : m_covered) {
+            if (end > cut) {
+                covered.emplace(std::max(start, cut), end);
+            }
+        }
+        m_covered.swap(covered);
+        std::erase_if(m_nextSequence, [&](const auto& slot) { return slot.first < cut; });
+        m_lastSlot = -1;
+    }
+
 private:
     // Reads the archived frames with times in [from, to).
     bool load(std::int64_t from, std::int64_t to) {
@@ -541,7 +562,7 @@ bool ArchiveWriter::checkKeptMatcher() {
     if (!writes->run()) {
         return fail(m_db.errorString());
     }
-    if (count != m_writesSeen || (m_kept && m_kept->size() > KeptFrames)) {
+    if (count != m_writesSeen) {
         m_kept.reset();
     }
     if (!m_kept) {
@@ -821,6 +842,19 @@ bool ArchiveWriter::commit() {
         station.counts = {};
     }
     m_writesSeen = m_writesAfterCommit;
+    if (m_kept && m_kept->size() > m_keptLimit) {
+        // What lies two windows before the newest frame is read again when
+        // needed; the limit grows with what a window holds, so that a busy
+        // archive is not trimmed at every commit.
+        std::int64_t newest = INT64_MIN;
+        for (const Pending& frame : m_pending) {
+            newest = frame.timed ? std::max(newest, frame.time) : newest;
+        }
+        if (newest != INT64_MIN) {
+            m_kept->forgetBefore(newest - 2 * m_archive.settings().dedupWindowMs);
+        }
+        m_keptLimit = std::max(KeptFrames, 2 * m_kept->size());
+    }
     const WriteCounts& added = m_transactionCounts;
     m_counts.frames += added.frames;
     m_counts.newFrames += added.newFrames;

@@ -3,11 +3,11 @@
 // with the transmissions already archived, and summed up into the rollups and
 // passes as it goes.
 //
-// One writer serves one source: a log file being imported, a live session, a
-// submission. Frames are handed over one at a time with append(), each with
-// its bytes as received (KISS command byte first) and its reception time in
-// milliseconds, or none for a frame before the first timestamp of its log;
-// commit() makes them part of the archive. Two ways to write:
+// One writer serves one source: a log file being imported, a live session; a
+// server's serves one per station (below). Frames are handed over one at a time with append(), each
+// with its bytes as received (KISS command byte first) and its reception time in milliseconds, or
+// none for a frame before the first timestamp of its log; commit() makes them part of the archive.
+// Two ways to write:
 //
 //   Batch  an import: everything appended until commit() is one transaction,
 //          so an import interrupted anywhere leaves nothing of its file. The
@@ -44,8 +44,9 @@
 // frames it read or wrote between commits instead of reading the window again
 // for every commit; every commit of any writer counts itself in the archive,
 // so a writer that finds the count moved by another (an import, a live
-// session) reads the window afresh. It forgets what it keeps when that grows
-// past KeptFrames, or when a commit fails. Submissions are the one source
+// session) reads the window afresh. It forgets the frames older than two
+// windows before its newest when it keeps more than KeptFrames, and all it
+// keeps when a commit fails. Submissions are the one source
 // whose equal frames may be one reception: one sent again (a sender that lost
 // our answer), or the same bytes from the same station within the
 // same-reception time, are that reception.
@@ -108,8 +109,8 @@ public:
     // them, are waiting.
     static constexpr std::size_t ChunkFrames = 32768;
     static constexpr std::size_t ChunkBytes = std::size_t{64} << 20;
-    // A server's writer reads the archive's window afresh once it keeps more
-    // frames than this.
+    // A server's writer forgets the older of the frames it keeps once it
+    // keeps more than this (or than twice what was left the last time).
     static constexpr std::size_t KeptFrames = 200000;
 
     ArchiveWriter(Archive& archive, SourceDescription source, Mode mode);
@@ -221,6 +222,7 @@ private:
     bool m_servesStations = false;
     std::unique_ptr<Matcher> m_kept;
     std::int64_t m_writesSeen = -1;
+    std::size_t m_keptLimit = KeptFrames;
     std::int64_t m_writesAfterCommit = -1;
 
     // Within the open transaction.
