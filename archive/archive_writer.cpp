@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <map>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +34,13 @@ constexpr std::string_view NearbyFramesSql =
 constexpr std::string_view NearbyReceptionsSql =
     "SELECT frame_id, station_id, source_id, time FROM reception"
     " WHERE frame_id >= ? AND frame_id < ?";
+// Every commit of a writer counts itself here, so that a writer that keeps
+// what it read of the archive learns whether another wrote since.
+constexpr std::string_view CountWriteSql =
+    "INSERT INTO archive_setting (name, value) VALUES ('frame_writes', 1)"
+    " ON CONFLICT (name) DO UPDATE SET value = archive_setting.value + 1 RETURNING value";
+constexpr std::string_view WritesSql =
+    "SELECT coalesce(max(value), 0) FROM archive_setting WHERE name = 'frame_writes'";
 constexpr std::string_view ImportedFileSql =
     "SELECT s.frames FROM source AS s JOIN station AS t ON t.id = s.station_id"
     " WHERE s.sha256 = ? AND s.kind = ? AND t.callsign = ?";
@@ -91,6 +100,8 @@ struct ArchiveWriter::Candidate {
     };
     std::int64_t id;
     std::int64_t time;
+    // The source that archived it first: a source's own frames are never merged.
+    std::int64_t source;
     std::string payload;
     std::vector<Reception> receptions;
 };
@@ -99,13 +110,91 @@ struct ArchiveWriter::Candidate {
 // sources as candidates for dedup, found by the hash of their payload.
 class ArchiveWriter::Matcher {
 public:
-    Matcher(Database& db, const ArchiveSettings& settings, std::int64_t stationId,
-            std::int64_t sourceId)
+    // kept: it lives on between commits (a server's); it then matches a frame
+    // only with frames within the dedup window of it, as a fresh one would.
+    // retries: the sources are submissions, whose receptions by one station
+    // within the same-reception time are one, even from one source (a
+    // submission sent again, or twice by two of a station's decoders).
+    Matcher(Database& db, const ArchiveSettings& settings, bool kept, bool retries)
         : m_db(db)
         , m_settings(settings)
-        , m_stationId(stationId)
-        , m_sourceId(sourceId) {}
+        , m_kept(kept)
+        , m_retries(retries) {}
 
+    std::size_t size() const { return m_candidates.size(); }
+
+    // Makes sure the archived frames with times in [from, to) are known.
+    bool cover(std::int64_t from, std::int64_t to) {
+        // The parts of [from, to) not read yet, read and noted.
+        std::vector<std::pair<std::int64_t, std::int64_t>> gaps;
+        std::int64_t at = from;
+        for (const auto& [start, end] : m_covered) {
+            if (end <= at) {
+                continue;
+            }
+            if (start >= to) {
+                break;
+            }
+            if (start > at) {
+                gaps.emplace_back(at, start);
+            }
+            at = std::max(at, end);
+        }
+        if (at < to) {
+            gaps.emplace_back(at, to);
+        }
+        for (const auto& [start, end] : gaps) {
+            if (!load(start, end)) {
+                return false;
+            }
+        }
+        m_covered.emplace(from, to);
+        // Merge what now touches or overlaps.
+        std::map<std::int64_t, std::int64_t> merged;
+        for (const auto& [start, end] : m_covered) {
+            if (!merged.empty() && start <= std::prev(merged.end())->second) {
+                auto& last = std::prev(merged.end())->second;
+                last = std::max(last, end);
+            } else {
+                merged.emplace(start, end);
+            }
+        }
+        m_covered.swap(merged);
+        return true;
+    }
+
+    // A frame this write archives: later frames of other stations may be it.
+    void addNew(std::int64_t id, std::int64_t timeMs, std::string_view payload,
+                std::int64_t station, std::int64_t source) {
+        Candidate candidate{id, timeMs, source, std::string(payload), {}};
+        candidate.receptions.push_back({station, source, timeMs, true});
+        m_byPayload.emplace(std::hash<std::string_view>{}(payload), m_candidates.size());
+        m_byId.emplace(id, m_candidates.size());
+        m_candidates.push_back(std::move(candidate));
+    }
+
+    // Forgets the frames before cut, and that it read any time before it.
+    void forgetBefore(std::int64_t cut) {
+        std::erase_if(m_candidates,
+                      [&](const Candidate& candidate) { return candidate.time < cut; });
+        m_byPayload.clear();
+        m_byId.clear();
+        for (std::size_t i = 0; i < m_candidates.size(); ++i) {
+            m_byPayload.emplace(std::hash<std::string_view>{}(m_candidates[i].payload), i);
+            m_byId.emplace(m_candidates[i].id, i);
+        }
+        std::map<std::int64_t, std::int64_t> covered;
+        for (const auto& [start, end] : m_covered) {
+            if (end > cut) {
+                covered.emplace(std::max(start, cut), end);
+            }
+        }
+        m_covered.swap(covered);
+        std::erase_if(m_nextSequence, [&](const auto& slot) { return slot.first < cut; });
+        m_lastSlot = -1;
+    }
+
+private:
     // Reads the archived frames with times in [from, to).
     bool load(std::int64_t from, std::int64_t to) {
         const std::int64_t firstId = FrameKey::firstAt(from);
@@ -121,11 +210,8 @@ public:
             const std::int64_t id = frames->integer(0);
             noteId(id);
             const std::int64_t source = frames->integer(2);
-            if (source == m_sourceId) {
-                continue;
-            }
             const std::string_view payload = payloadOf(frames->bytes(3));
-            Candidate candidate{id, FrameKey::timeOf(id), std::string(payload), {}};
+            Candidate candidate{id, FrameKey::timeOf(id), source, std::string(payload), {}};
             candidate.receptions.push_back(
                 {frames->integer(1), source, FrameKey::timeOf(id), false});
             m_byPayload.emplace(std::hash<std::string_view>{}(payload), m_candidates.size());
@@ -155,6 +241,7 @@ public:
         return !receptions->failed();
     }
 
+public:
     // The next free id at timeMs.
     std::int64_t allocate(std::int64_t timeMs) {
         if (timeMs != m_lastSlot) {
@@ -174,8 +261,10 @@ public:
         std::int64_t frameTime = 0;
     };
 
-    // What a frame of this write at timeMs with payload is.
-    Match match(std::string_view payload, std::int64_t timeMs) {
+    // What a frame of this write at timeMs with payload, heard by station
+    // through source, is.
+    Match match(std::string_view payload, std::int64_t timeMs, std::int64_t station,
+                std::int64_t source) {
         if (m_candidates.empty()) {
             return {};
         }
@@ -190,8 +279,17 @@ public:
                 continue;
             }
             for (Candidate::Reception& reception : candidate.receptions) {
-                if (reception.station == m_stationId && reception.source != m_sourceId &&
-                    !reception.claimed &&
+                if (reception.station != station) {
+                    continue;
+                }
+                if (reception.source == source) {
+                    if (m_retries &&
+                        distance(reception.time, timeMs) <= m_settings.sameReceptionMs) {
+                        return {Verdict::Same, candidate.id, candidate.time};
+                    }
+                    continue;
+                }
+                if (!reception.claimed &&
                     distance(reception.time, timeMs) <= m_settings.sameReceptionMs) {
                     reception.claimed = true;
                     return {Verdict::Same, candidate.id, candidate.time};
@@ -202,13 +300,14 @@ public:
         Candidate* nearest = nullptr;
         for (auto it = begin; it != end; ++it) {
             Candidate& candidate = m_candidates[it->second];
-            if (candidate.payload != payload) {
+            if (candidate.payload != payload || candidate.source == source ||
+                (m_kept && distance(candidate.time, timeMs) > m_settings.dedupWindowMs)) {
                 continue;
             }
             bool ours = false;
             std::int64_t closest = INT64_MAX;
             for (const Candidate::Reception& reception : candidate.receptions) {
-                ours = ours || reception.station == m_stationId;
+                ours = ours || reception.station == station;
                 closest = std::min(closest, distance(reception.time, timeMs));
             }
             if (ours || closest > m_settings.dedupWindowMs) {
@@ -222,7 +321,7 @@ public:
         if (nearest == nullptr) {
             return {};
         }
-        nearest->receptions.push_back({m_stationId, m_sourceId, timeMs, true});
+        nearest->receptions.push_back({station, source, timeMs, true});
         return {Verdict::Join, nearest->id, nearest->time};
     }
 
@@ -235,8 +334,10 @@ private:
 
     Database& m_db;
     const ArchiveSettings& m_settings;
-    std::int64_t m_stationId;
-    std::int64_t m_sourceId;
+    bool m_kept;
+    bool m_retries;
+    // Time ranges read so far, [start, end) by start, none touching another.
+    std::map<std::int64_t, std::int64_t> m_covered;
     std::vector<Candidate> m_candidates;
     std::unordered_multimap<std::size_t, std::size_t> m_byPayload;
     std::unordered_map<std::int64_t, std::size_t> m_byId;
@@ -250,12 +351,47 @@ ArchiveWriter::ArchiveWriter(Archive& archive, SourceDescription source, Mode mo
     , m_db(archive.database())
     , m_source(std::move(source))
     , m_mode(mode) {
+    StationState own;
+    own.callsign = m_source.station;
+    own.sourceName = m_source.name;
+    m_stations.push_back(std::move(own));
 }
 
 ArchiveWriter::~ArchiveWriter() {
     if (m_inTransaction) {
         m_db.rollback();
     }
+}
+
+void ArchiveWriter::setStationPosition(const core::StationPosition& position) {
+    StationState& station = m_stations[m_current];
+    if (station.position != position) {
+        station.position = position;
+        station.positionCommitted = false;
+    }
+}
+
+void ArchiveWriter::selectStation(const std::string& callsign, const std::string& sourceName) {
+    m_servesStations = true;
+    for (std::size_t i = 0; i < m_stations.size(); ++i) {
+        if (m_stations[i].callsign == callsign) {
+            m_current = i;
+            return;
+        }
+    }
+    // The writer's own station takes the first that comes, when it had none.
+    if (m_stations.size() == 1 && m_stations.front().callsign.empty() &&
+        !m_stations.front().sourceCommitted && m_pending.empty()) {
+        m_stations.front().callsign = callsign;
+        m_stations.front().sourceName = sourceName;
+        m_current = 0;
+        return;
+    }
+    StationState station;
+    station.callsign = callsign;
+    station.sourceName = sourceName;
+    m_stations.push_back(std::move(station));
+    m_current = m_stations.size() - 1;
 }
 
 std::span<const std::uint8_t> ArchiveWriter::bytesOf(const Pending& frame) const {
@@ -272,6 +408,7 @@ bool ArchiveWriter::append(std::span<const std::uint8_t> frame,
     }
     std::array<double, core::ChannelCount> values{};
     Pending pending{};
+    pending.station = m_current;
     pending.kind = m_decoder.decode(frame, values);
     pending.timed = timeMs && FrameKey::isKeyableTime(*timeMs);
     pending.time = pending.timed ? *timeMs : 0;
@@ -289,6 +426,7 @@ bool ArchiveWriter::append(std::span<const std::uint8_t> frame,
             m_failed = true;
             m_db.rollback();
             m_inTransaction = false;
+            resetTransaction();
             return false;
         }
         clearPending();
@@ -307,80 +445,129 @@ bool ArchiveWriter::fail(std::string text) {
     return false;
 }
 
+void ArchiveWriter::resetTransaction() {
+    for (StationState& station : m_stations) {
+        station.prepared = false;
+        station.positionInTransaction = false;
+        station.drafts.clear();
+        station.counts = {};
+        if (!station.sourceCommitted) {
+            // Rows made in a transaction that did not commit are gone.
+            station.stationId = 0;
+            station.sourceId = 0;
+        }
+    }
+    m_transactionCounts = {};
+    // It may hold frames that were never committed.
+    m_kept.reset();
+    m_writesSeen = -1;
+    m_writesAfterCommit = -1;
+}
+
 bool ArchiveWriter::begin() {
     if (!m_db.ensureConnected() || !m_db.beginWrite()) {
         return fail(m_db.errorString());
     }
     m_inTransaction = true;
-    m_drafts.clear();
     m_transactionCounts = {};
+    // A source of one station is archived even when it held no frame.
+    return m_servesStations || prepareStation(m_stations.front());
+}
 
-    Statement* station = m_db.statement(StationIdSql);
-    if (station == nullptr) {
-        return fail(m_db.errorString());
+bool ArchiveWriter::prepareStation(StationState& state) {
+    if (state.prepared) {
+        return true;
     }
-    station->bindBytes(1, m_source.station);
-    if (station->fetch()) {
-        m_stationId = station->integer(0);
-        station->run();
-    } else {
-        if (station->failed()) {
+    state.drafts.clear();
+    state.counts = {};
+    if (state.stationId == 0) {
+        Statement* station = m_db.statement(StationIdSql);
+        if (station == nullptr) {
             return fail(m_db.errorString());
         }
-        Statement* insert = m_db.statement(InsertStationSql);
-        if (insert == nullptr) {
-            return fail(m_db.errorString());
-        }
-        insert->bindBytes(1, m_source.station);
-        if (!insert->fetch()) {
-            return fail(m_db.errorString());
-        }
-        m_stationId = insert->integer(0);
-        if (!insert->run()) {
-            return fail(m_db.errorString());
+        station->bindBytes(1, state.callsign);
+        if (station->fetch()) {
+            state.stationId = station->integer(0);
+            station->run();
+        } else {
+            if (station->failed()) {
+                return fail(m_db.errorString());
+            }
+            Statement* insert = m_db.statement(InsertStationSql);
+            if (insert == nullptr) {
+                return fail(m_db.errorString());
+            }
+            insert->bindBytes(1, state.callsign);
+            if (!insert->fetch()) {
+                return fail(m_db.errorString());
+            }
+            state.stationId = insert->integer(0);
+            if (!insert->run()) {
+                return fail(m_db.errorString());
+            }
         }
     }
 
-    if (m_position) {
+    if (state.position && !state.positionCommitted) {
         Statement* position = m_db.statement(StationPositionSql);
         if (position == nullptr) {
             return fail(m_db.errorString());
         }
-        position->bindDouble(1, m_position->latitude);
-        position->bindDouble(2, m_position->longitude);
-        position->bindInteger(3, m_stationId);
+        position->bindDouble(1, state.position->latitude);
+        position->bindDouble(2, state.position->longitude);
+        position->bindInteger(3, state.stationId);
         if (!position->run()) {
             return fail(m_db.errorString());
         }
+        state.positionInTransaction = true;
     }
 
-    if (m_sourceCommitted) {
-        return true;
+    if (!state.sourceCommitted) {
+        Statement* source = m_db.statement(InsertSourceSql);
+        if (source == nullptr) {
+            return fail(m_db.errorString());
+        }
+        source->bindInteger(1, static_cast<std::int64_t>(m_source.kind));
+        source->bindBytes(2, state.sourceName);
+        if (m_source.size >= 0) {
+            source->bindInteger(3, m_source.size);
+        } else {
+            source->bindNull(3);
+        }
+        if (!m_source.sha256.empty()) {
+            source->bindBytes(4, m_source.sha256);
+        } else {
+            source->bindNull(4);
+        }
+        source->bindInteger(5, state.stationId);
+        source->bindInteger(6, nowMs());
+        if (!source->fetch()) {
+            return fail(m_db.errorString());
+        }
+        state.sourceId = source->integer(0);
+        if (!source->run()) {
+            return fail(m_db.errorString());
+        }
     }
-    Statement* source = m_db.statement(InsertSourceSql);
-    if (source == nullptr) {
+    state.prepared = true;
+    return true;
+}
+
+bool ArchiveWriter::checkKeptMatcher() {
+    Statement* writes = m_db.statement(WritesSql);
+    if (writes == nullptr || !writes->fetch()) {
         return fail(m_db.errorString());
     }
-    source->bindInteger(1, static_cast<std::int64_t>(m_source.kind));
-    source->bindBytes(2, m_source.name);
-    if (m_source.size >= 0) {
-        source->bindInteger(3, m_source.size);
-    } else {
-        source->bindNull(3);
-    }
-    if (!m_source.sha256.empty()) {
-        source->bindBytes(4, m_source.sha256);
-    } else {
-        source->bindNull(4);
-    }
-    source->bindInteger(5, m_stationId);
-    source->bindInteger(6, nowMs());
-    if (!source->fetch()) {
+    const std::int64_t count = writes->integer(0);
+    if (!writes->run()) {
         return fail(m_db.errorString());
     }
-    m_sourceId = source->integer(0);
-    if (!source->run()) {
-        return fail(m_db.errorString());
+    if (count != m_writesSeen) {
+        m_kept.reset();
+    }
+    if (!m_kept) {
+        m_kept = std::make_unique<Matcher>(m_db, m_archive.settings(), true,
+                                           m_source.kind == SourceKind::Submission);
     }
     return true;
 }
@@ -388,6 +575,11 @@ bool ArchiveWriter::begin() {
 bool ArchiveWriter::writeChunk() {
     if (!m_inTransaction && !begin()) {
         return false;
+    }
+    for (const Pending& frame : m_pending) {
+        if (!prepareStation(m_stations[frame.station])) {
+            return false;
+        }
     }
     // Untimed frames first, in the order they came; then the others by time,
     // so ids grow as the rows go in.
@@ -411,7 +603,15 @@ bool ArchiveWriter::writeChunk() {
 
     // The archived frames near this chunk's times, read once per cluster of
     // times (a log is one cluster; scattered times are read piece by piece).
-    Matcher matcher(m_db, m_archive.settings(), m_stationId, m_sourceId);
+    std::optional<Matcher> fresh;
+    if (m_servesStations) {
+        if (!checkKeptMatcher()) {
+            return false;
+        }
+    } else {
+        fresh.emplace(m_db, m_archive.settings(), false, false);
+    }
+    Matcher& matcher = m_servesStations ? *m_kept : *fresh;
     const std::int64_t reach = m_archive.settings().dedupWindowMs;
     std::size_t cluster = 0;
     while (cluster < order.size()) {
@@ -424,8 +624,8 @@ bool ArchiveWriter::writeChunk() {
                m_pending[order[end]].time - m_pending[order[end - 1]].time <= 2 * reach) {
             ++end;
         }
-        if (!matcher.load(m_pending[order[cluster]].time - reach,
-                          m_pending[order[end - 1]].time + reach + 1)) {
+        if (!matcher.cover(m_pending[order[cluster]].time - reach,
+                           m_pending[order[end - 1]].time + reach + 1)) {
             return fail(m_db.errorString());
         }
         cluster = end;
@@ -437,32 +637,42 @@ bool ArchiveWriter::writeChunk() {
     WriteCounts& counts = m_transactionCounts;
     for (const std::size_t index : order) {
         const Pending& frame = m_pending[index];
+        StationState& station = m_stations[frame.station];
         ++counts.frames;
+        ++station.counts.frames;
         if (!frame.timed) {
             ids[index] = nextUntimedId--;
             ++counts.untimed;
             ++counts.newFrames;
+            ++station.counts.untimed;
+            ++station.counts.newFrames;
             if (frame.kind != FrameKind::NoRecord) {
                 ++counts.newRecords[kindIndex(frame.kind)];
             }
             continue;
         }
-        const Matcher::Match match = matcher.match(payloadOf(bytesOf(frame)), frame.time);
+        const std::string_view payload = payloadOf(bytesOf(frame));
+        const Matcher::Match match =
+            matcher.match(payload, frame.time, station.stationId, station.sourceId);
         if (match.verdict == Matcher::Verdict::Same) {
             ++counts.alreadyArchived;
             continue;
         }
         if (match.verdict == Matcher::Verdict::Join) {
-            receptions.push_back({match.frameId, frame.time});
+            receptions.push_back({match.frameId, frame.time, frame.station});
             ++counts.addedReceptions;
-            BlockDraft& draft = m_drafts[blockStart(match.frameTime, FinestRollupSpanMs)];
+            BlockDraft& draft = station.drafts[blockStart(match.frameTime, FinestRollupSpanMs)];
             draft.touch(match.frameTime);
             ++draft.receptions;
             continue;
         }
         ids[index] = matcher.allocate(frame.time);
+        if (m_servesStations) {
+            matcher.addNew(ids[index], frame.time, payload, station.stationId, station.sourceId);
+        }
         ++counts.newFrames;
-        BlockDraft& draft = m_drafts[blockStart(frame.time, FinestRollupSpanMs)];
+        ++station.counts.newFrames;
+        BlockDraft& draft = station.drafts[blockStart(frame.time, FinestRollupSpanMs)];
         draft.touch(frame.time);
         ++draft.newFrames;
         ++draft.receptions;
@@ -492,6 +702,7 @@ bool ArchiveWriter::insertFrames(const std::vector<std::size_t>& order,
             continue;
         }
         const Pending& frame = m_pending[index];
+        const StationState& station = m_stations[frame.station];
         frames->addInteger(ids[index]);
         if (frame.timed) {
             frames->addInteger(frame.time);
@@ -499,8 +710,8 @@ bool ArchiveWriter::insertFrames(const std::vector<std::size_t>& order,
             frames->addNull();
         }
         frames->addInteger(static_cast<std::int64_t>(frame.kind));
-        frames->addInteger(m_stationId);
-        frames->addInteger(m_sourceId);
+        frames->addInteger(station.stationId);
+        frames->addInteger(station.sourceId);
         frames->addBytes(bytesOf(frame));
         const auto group = groupOf(frame.kind);
         const int first = group ? core::ChannelCatalogue::firstChannel(*group) : 0;
@@ -529,9 +740,10 @@ bool ArchiveWriter::insertReceptions(const std::vector<AddedReception>& receptio
         return fail(m_db.errorString());
     }
     for (const AddedReception& reception : receptions) {
+        const StationState& station = m_stations[reception.station];
         rows->addInteger(reception.frameId);
-        rows->addInteger(m_stationId);
-        rows->addInteger(m_sourceId);
+        rows->addInteger(station.stationId);
+        rows->addInteger(station.sourceId);
         rows->addInteger(reception.time);
         if (!rows->endRow()) {
             break;
@@ -544,20 +756,57 @@ bool ArchiveWriter::insertReceptions(const std::vector<AddedReception>& receptio
 }
 
 bool ArchiveWriter::finishTransaction() {
+    // The stations' drafts as one, with the receptions kept apart by station:
+    // passes and rollups are then written once for the transaction.
+    BlockDrafts drafts;
+    StationReceptions receptions;
+    for (StationState& station : m_stations) {
+        for (auto& [minute, draft] : station.drafts) {
+            BlockDraft& all = drafts[minute];
+            if (all.newFrames == 0 && all.receptions == 0) {
+                all.firstTime = draft.firstTime;
+                all.lastTime = draft.lastTime;
+            } else {
+                all.firstTime = std::min(all.firstTime, draft.firstTime);
+                all.lastTime = std::max(all.lastTime, draft.lastTime);
+            }
+            all.newFrames += draft.newFrames;
+            all.receptions += draft.receptions;
+            for (std::size_t k = 0; k < all.records.size(); ++k) {
+                all.records[k].merge(draft.records[k]);
+            }
+            if (draft.receptions > 0) {
+                receptions[minute][station.stationId] += draft.receptions;
+            }
+        }
+    }
     std::string error;
-    if (!writePasses(m_db, m_drafts, m_stationId, m_archive.settings().passGapMs, error) ||
-        !writeRollups(m_db, m_drafts, error)) {
+    if (!writePasses(m_db, drafts, receptions, m_archive.settings().passGapMs, error) ||
+        !writeRollups(m_db, drafts, error)) {
         return fail(error);
     }
-    Statement* source = m_db.statement(UpdateSourceSql);
-    if (source == nullptr) {
+    for (StationState& station : m_stations) {
+        if (!station.prepared) {
+            continue;
+        }
+        Statement* source = m_db.statement(UpdateSourceSql);
+        if (source == nullptr) {
+            return fail(m_db.errorString());
+        }
+        source->bindInteger(1, station.counts.frames);
+        source->bindInteger(2, station.counts.newFrames);
+        source->bindInteger(3, station.counts.untimed);
+        source->bindInteger(4, station.sourceId);
+        if (!source->run()) {
+            return fail(m_db.errorString());
+        }
+    }
+    Statement* writes = m_db.statement(CountWriteSql);
+    if (writes == nullptr || !writes->fetch()) {
         return fail(m_db.errorString());
     }
-    source->bindInteger(1, m_transactionCounts.frames);
-    source->bindInteger(2, m_transactionCounts.newFrames);
-    source->bindInteger(3, m_transactionCounts.untimed);
-    source->bindInteger(4, m_sourceId);
-    if (!source->run() || !m_db.commit()) {
+    m_writesAfterCommit = writes->integer(0);
+    if (!writes->run() || !m_db.commit()) {
         return fail(m_db.errorString());
     }
     return true;
@@ -574,8 +823,7 @@ bool ArchiveWriter::commit() {
     if (!ok) {
         m_db.rollback();
         m_inTransaction = false;
-        m_drafts.clear();
-        m_transactionCounts = {};
+        resetTransaction();
         if (m_mode == Mode::Batch) {
             m_failed = true;
             clearPending();
@@ -583,7 +831,30 @@ bool ArchiveWriter::commit() {
         return false;
     }
     m_inTransaction = false;
-    m_sourceCommitted = true;
+    for (StationState& station : m_stations) {
+        if (station.prepared) {
+            station.sourceCommitted = true;
+            station.positionCommitted = station.positionCommitted || station.positionInTransaction;
+        }
+        station.prepared = false;
+        station.positionInTransaction = false;
+        station.drafts.clear();
+        station.counts = {};
+    }
+    m_writesSeen = m_writesAfterCommit;
+    if (m_kept && m_kept->size() > m_keptLimit) {
+        // What lies two windows before the newest frame is read again when
+        // needed; the limit grows with what a window holds, so that a busy
+        // archive is not trimmed at every commit.
+        std::int64_t newest = INT64_MIN;
+        for (const Pending& frame : m_pending) {
+            newest = frame.timed ? std::max(newest, frame.time) : newest;
+        }
+        if (newest != INT64_MIN) {
+            m_kept->forgetBefore(newest - 2 * m_archive.settings().dedupWindowMs);
+        }
+        m_keptLimit = std::max(KeptFrames, 2 * m_kept->size());
+    }
     const WriteCounts& added = m_transactionCounts;
     m_counts.frames += added.frames;
     m_counts.newFrames += added.newFrames;
@@ -594,7 +865,6 @@ bool ArchiveWriter::commit() {
         m_counts.newRecords[k] += added.newRecords[k];
     }
     m_transactionCounts = {};
-    m_drafts.clear();
     clearPending();
     return true;
 }
@@ -604,8 +874,7 @@ void ArchiveWriter::abandon() {
         m_db.rollback();
         m_inTransaction = false;
     }
-    m_drafts.clear();
-    m_transactionCounts = {};
+    resetTransaction();
     clearPending();
     if (m_mode == Mode::Batch) {
         m_failed = true;

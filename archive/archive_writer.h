@@ -3,11 +3,11 @@
 // with the transmissions already archived, and summed up into the rollups and
 // passes as it goes.
 //
-// One writer serves one source: a log file being imported, a live session, a
-// submission. Frames are handed over one at a time with append(), each with
-// its bytes as received (KISS command byte first) and its reception time in
-// milliseconds, or none for a frame before the first timestamp of its log;
-// commit() makes them part of the archive. Two ways to write:
+// One writer serves one source: a log file being imported, a live session; a
+// server's serves one per station (below). Frames are handed over one at a time with append(), each
+// with its bytes as received (KISS command byte first) and its reception time in milliseconds, or
+// none for a frame before the first timestamp of its log; commit() makes them part of the archive.
+// Two ways to write:
 //
 //   Batch  an import: everything appended until commit() is one transaction,
 //          so an import interrupted anywhere leaves nothing of its file. The
@@ -36,6 +36,21 @@
 // of the reception that first archived it, so a later reception never moves it between rollup
 // blocks or passes.
 //
+// A server takes the frames of many stations through one Live writer:
+// selectStation() names the station of the frames appended after it, each
+// station with a source of its own for the writer's life, and every commit is
+// one transaction for all of them, so a frame heard by several stations in one
+// commit is one frame with a reception each. Such a writer keeps the archived
+// frames it read or wrote between commits instead of reading the window again
+// for every commit; every commit of any writer counts itself in the archive,
+// so a writer that finds the count moved by another (an import, a live
+// session) reads the window afresh. It forgets the frames older than two
+// windows before its newest when it keeps more than KeptFrames, and all it
+// keeps when a commit fails. Submissions are the one source
+// whose equal frames may be one reception: one sent again (a sender that lost
+// our answer), or the same bytes from the same station within the
+// same-reception time, are that reception.
+//
 // Writers of one archive take turns: each write transaction holds the
 // archive's write lock (database.h). A commit may thus wait while another
 // program imports a large file; a live session commits away from the thread
@@ -49,6 +64,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,6 +109,9 @@ public:
     // them, are waiting.
     static constexpr std::size_t ChunkFrames = 32768;
     static constexpr std::size_t ChunkBytes = std::size_t{64} << 20;
+    // A server's writer forgets the older of the frames it keeps once it
+    // keeps more than this (or than twice what was left the last time).
+    static constexpr std::size_t KeptFrames = 200000;
 
     ArchiveWriter(Archive& archive, SourceDescription source, Mode mode);
     // An uncommitted batch is abandoned.
@@ -116,7 +135,10 @@ public:
 
     // Where the station stands, when the source says (a submission does):
     // kept as the station's latitude and longitude with the next commit.
-    void setStationPosition(const core::StationPosition& position) { m_position = position; }
+    void setStationPosition(const core::StationPosition& position);
+    // Live mode only: the frames appended from now on are heard by this
+    // station, through a source of this name (otherwise as the writer's own).
+    void selectStation(const std::string& callsign, const std::string& sourceName);
 
     std::size_t queuedFrames() const { return m_pending.size(); }
     const WriteCounts& counts() const { return m_counts; }
@@ -132,6 +154,7 @@ public:
 
 private:
     struct Pending {
+        std::size_t station;
         std::int64_t time;
         bool timed;
         FrameKind kind;
@@ -145,10 +168,32 @@ private:
     struct AddedReception {
         std::int64_t frameId;
         std::int64_t time;
+        std::size_t station;
+    };
+    // A receiving station and its source, as far as this writer knows them.
+    struct StationState {
+        std::string callsign;
+        std::string sourceName;
+        std::optional<core::StationPosition> position;
+        // Written in the open transaction, and committed.
+        bool positionInTransaction = false;
+        bool positionCommitted = false;
+        bool prepared = false;
+        std::int64_t stationId = 0;
+        std::int64_t sourceId = 0;
+        bool sourceCommitted = false;
+        // This station's share of the open transaction.
+        BlockDrafts drafts;
+        WriteCounts counts;
     };
 
-    // Opens the transaction and finds the station and source ids.
+    // Opens the transaction (and for a writer of one station finds its ids).
     bool begin();
+    // Finds or makes the station's and its source's rows in the transaction.
+    bool prepareStation(StationState& station);
+    // A server's writer: whether what it keeps is still the archive's state.
+    bool checkKeptMatcher();
+    void resetTransaction();
     bool writeChunk();
     // order: indices into m_pending in the order to write; ids by index, 0
     // for a frame that is not new.
@@ -162,7 +207,6 @@ private:
     Archive& m_archive;
     Database& m_db;
     SourceDescription m_source;
-    std::optional<core::StationPosition> m_position;
     Mode m_mode;
     FrameDecoder m_decoder;
 
@@ -170,13 +214,19 @@ private:
     std::vector<std::uint8_t> m_bytes;
     std::vector<double> m_values;
 
+    // The first is the source's own station.
+    std::vector<StationState> m_stations;
+    std::size_t m_current = 0;
+    // A server's writer keeps its matcher between commits; m_writesSeen is
+    // the archive's count of commits that it reflects.
+    bool m_servesStations = false;
+    std::unique_ptr<Matcher> m_kept;
+    std::int64_t m_writesSeen = -1;
+    std::size_t m_keptLimit = KeptFrames;
+    std::int64_t m_writesAfterCommit = -1;
+
     // Within the open transaction.
     bool m_inTransaction = false;
-    std::int64_t m_stationId = 0;
-    std::int64_t m_sourceId = 0;
-    // A live session's source row, once committed.
-    bool m_sourceCommitted = false;
-    BlockDrafts m_drafts;
     WriteCounts m_transactionCounts;
 
     WriteCounts m_counts;

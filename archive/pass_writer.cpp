@@ -53,7 +53,7 @@ struct PassPart {
     }
 };
 
-std::vector<PassPart> runsOf(const BlockDrafts& drafts, std::int64_t stationId,
+std::vector<PassPart> runsOf(const BlockDrafts& drafts, const StationReceptions& receptions,
                              std::int64_t passGapMs) {
     std::vector<PassPart> runs;
     for (const auto& [minute, draft] : drafts) {
@@ -68,8 +68,10 @@ std::vector<PassPart> runsOf(const BlockDrafts& drafts, std::int64_t stationId,
         for (std::size_t k = 0; k < run.records.size(); ++k) {
             run.records[k].merge(draft.records[k]);
         }
-        if (draft.receptions > 0) {
-            run.receptions[stationId] += draft.receptions;
+        if (const auto heard = receptions.find(minute); heard != receptions.end()) {
+            for (const auto& [station, count] : heard->second) {
+                run.receptions[station] += count;
+            }
         }
     }
     return runs;
@@ -165,7 +167,18 @@ bool insertPasses(Database& db, const std::vector<PassPart>& passes, std::string
 
 bool writePasses(Database& db, const BlockDrafts& drafts, std::int64_t stationId,
                  std::int64_t passGapMs, std::string& error) {
-    std::vector<PassPart> runs = runsOf(drafts, stationId, passGapMs);
+    StationReceptions receptions;
+    for (const auto& [minute, draft] : drafts) {
+        if (draft.receptions > 0) {
+            receptions[minute][stationId] = draft.receptions;
+        }
+    }
+    return writePasses(db, drafts, receptions, passGapMs, error);
+}
+
+bool writePasses(Database& db, const BlockDrafts& drafts, const StationReceptions& receptions,
+                 std::int64_t passGapMs, std::string& error) {
+    std::vector<PassPart> runs = runsOf(drafts, receptions, passGapMs);
     if (runs.empty()) {
         return true;
     }

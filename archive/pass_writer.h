@@ -14,6 +14,7 @@
 #include "database.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace vantorel::archive {
@@ -21,6 +22,14 @@ namespace vantorel::archive {
 // Inside the caller's write transaction; stationId is the station whose
 // receptions the drafts count. False with error on a failure.
 bool writePasses(Database& db, const BlockDrafts& drafts, std::int64_t stationId,
+                 std::int64_t passGapMs, std::string& error);
+
+// Receptions of each minute (by its start) by station id.
+using StationReceptions = std::map<std::int64_t, std::map<std::int64_t, std::int64_t>>;
+
+// A write of many stations: the drafts' receptions are ignored for those given
+// by station.
+bool writePasses(Database& db, const BlockDrafts& drafts, const StationReceptions& receptions,
                  std::int64_t passGapMs, std::string& error);
 
 } // namespace vantorel::archive

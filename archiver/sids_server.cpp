@@ -127,6 +127,9 @@ void SidsServer::route() {
     http.set_keep_alive_timeout(static_cast<time_t>(timeout.count()));
     http.set_keep_alive_max_count(1000);
     http.set_payload_max_length(MaximumRequestBytes);
+    // An answer's head and body go out in separate writes; without this the
+    // body waits for the client's delayed ACK, some 40 ms.
+    http.set_tcp_nodelay(true);
 
     http.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {

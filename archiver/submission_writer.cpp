@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "submission_writer.h"
 
-#include "archive/archive_writer.h"
-
-#include <map>
-#include <set>
-
 namespace vantorel::archiver {
+namespace {
+
+// Each station that submits gets one source for the server's run, named by
+// the client address it first came from: a source belongs to one station.
+archive::SourceDescription sourceOfSubmissions() {
+    archive::SourceDescription source;
+    source.kind = archive::SourceKind::Submission;
+    return source;
+}
+
+} // namespace
 
 struct SubmissionWriter::Waiting {
     const core::SidsSubmission* submission;
@@ -17,7 +23,7 @@ struct SubmissionWriter::Waiting {
 };
 
 SubmissionWriter::SubmissionWriter(archive::Archive& archive)
-    : m_archive(archive)
+    : m_writer(archive, sourceOfSubmissions(), archive::ArchiveWriter::Mode::Live)
     , m_thread([this] { run(); }) {
 }
 
@@ -71,53 +77,31 @@ void SubmissionWriter::run() {
 }
 
 void SubmissionWriter::writeBatch(std::vector<Waiting*>& batch) {
-    // A writer serves one station; each station's share of the batch is one
-    // transaction.
-    std::map<std::string, std::vector<Waiting*>> byStation;
-    for (Waiting* waiting : batch) {
-        byStation[waiting->submission->source].push_back(waiting);
+    // One transaction for the whole batch, whatever the stations in it: a
+    // commit is the dear part of a submission.
+    for (const Waiting* waiting : batch) {
+        const core::SidsSubmission& submission = *waiting->submission;
+        m_writer.selectStation(submission.source, *waiting->client);
+        m_writer.setStationPosition(submission.position);
+        // A frame over the air has no KISS command byte; the archive keeps
+        // the data command's.
+        m_bytes.assign(1, 0);
+        m_bytes.insert(m_bytes.end(), submission.frame.begin(), submission.frame.end());
+        m_writer.append(m_bytes, submission.time.time_since_epoch().count());
     }
-    std::int64_t commits = 0;
-    std::vector<std::uint8_t> bytes;
-    for (auto& [station, submissions] : byStation) {
-        const core::SidsSubmission& last = *submissions.back()->submission;
-        archive::SourceDescription source;
-        source.kind = archive::SourceKind::Submission;
-        source.name = *submissions.front()->client;
-        source.station = station;
-        archive::ArchiveWriter writer(m_archive, std::move(source),
-                                      archive::ArchiveWriter::Mode::Batch);
-        writer.setStationPosition(last.position);
-        // The same reception twice in one batch: within one source it would
-        // count as two.
-        std::set<std::pair<std::int64_t, std::vector<std::uint8_t>>> seenFrames;
-        bool ok = true;
-        for (const Waiting* waiting : submissions) {
-            const core::SidsSubmission& submission = *waiting->submission;
-            const std::int64_t timeMs = submission.time.time_since_epoch().count();
-            if (!seenFrames.emplace(timeMs, submission.frame).second) {
-                continue;
-            }
-            // A frame over the air has no KISS command byte; the archive keeps
-            // the data command's.
-            bytes.assign(1, 0);
-            bytes.insert(bytes.end(), submission.frame.begin(), submission.frame.end());
-            if (!writer.append(bytes, timeMs)) {
-                ok = false;
-                break;
-            }
-        }
-        ok = ok && writer.commit();
-        ++commits;
-        for (Waiting* waiting : submissions) {
-            waiting->stored = ok;
-            if (!ok) {
-                waiting->error = writer.errorString();
-            }
+    const bool ok = m_writer.commit();
+    if (!ok) {
+        // The senders learn that it failed and send again: keep nothing of it.
+        m_writer.abandon();
+    }
+    for (Waiting* waiting : batch) {
+        waiting->stored = ok;
+        if (!ok) {
+            waiting->error = m_writer.errorString();
         }
     }
     const std::lock_guard lock(m_mutex);
-    m_commits += commits;
+    ++m_commits;
 }
 
 } // namespace vantorel::archiver

@@ -8,10 +8,12 @@
 // A submission is a reception by its station (source) at its timestamp, with
 // the station's position; the archive merges the same frame heard by several
 // stations. A submission sent twice (a sender that retried after losing our
-// answer) is the same reception and adds nothing.
+// answer) is the same reception and adds nothing. Each station is one source
+// for the server's run, as a live session is one for its station.
 #pragma once
 
 #include "archive/archive.h"
+#include "archive/archive_writer.h"
 #include "core/sids_submission.h"
 
 #include <condition_variable>
@@ -47,7 +49,9 @@ private:
     void run();
     void writeBatch(std::vector<Waiting*>& batch);
 
-    archive::Archive& m_archive;
+    // Used by the writing thread only.
+    archive::ArchiveWriter m_writer;
+    std::vector<std::uint8_t> m_bytes;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_stored;

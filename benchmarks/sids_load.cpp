@@ -72,6 +72,9 @@ void submitUntil(int port, int station, int client, int sharing, Clock::time_poi
     httplib::Client http("127.0.0.1", port);
     http.set_keep_alive(true);
     http.set_read_timeout(30);
+    // As senders do (Qt's HTTP, Python's http.client): a request's head and
+    // body written apart would otherwise wait for the server's delayed ACK.
+    http.set_tcp_nodelay(true);
     for (int frame = client; Clock::now() < end; frame += sharing) {
         const std::string form = formOf(station, frame);
         const auto start = Clock::now();
