@@ -39,6 +39,17 @@ void KissSource::addFrames(qint64 count) {
     m_state.frames += count;
 }
 
+void KissSource::setReadingPaused(bool paused) {
+    if (paused == m_readingPaused) {
+        return;
+    }
+    m_readingPaused = paused;
+    if (!paused) {
+        // Not from inside the caller, which may be processing bytes now.
+        QMetaObject::invokeMethod(this, &KissSource::readWaiting, Qt::QueuedConnection);
+    }
+}
+
 void KissSource::connectionOpened() {
     if (m_state.phase != Phase::Connecting) {
         return;

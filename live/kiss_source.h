@@ -39,6 +39,11 @@ public:
     // shows the count reads state() when it shows it.
     void addFrames(qint64 count);
 
+    // While paused, bytes stay with the connection (the system's buffers and
+    // then the sender wait), so that a sender faster than the processing
+    // cannot fill memory. Resuming takes up what waits.
+    void setReadingPaused(bool paused);
+
     // How long one second of the reconnect policy's waits lasts; 1 s unless a
     // test makes it shorter. The texts keep naming whole seconds.
     void setSecondLength(std::chrono::milliseconds length) { m_secondLength = length; }
@@ -67,6 +72,9 @@ protected:
     // it could still read.
     void connectionEnded(const QString& reason);
     void deliver(const QByteArray& bytes);
+    bool readingPaused() const { return m_readingPaused; }
+    // Delivers what the connection holds, unless reading is paused.
+    virtual void readWaiting() {}
 
     std::chrono::milliseconds secondLength() const { return m_secondLength; }
 
@@ -79,6 +87,7 @@ private:
     ReconnectPolicy m_policy;
     QTimer m_retryTimer;
     std::chrono::milliseconds m_secondLength{1000};
+    bool m_readingPaused = false;
 };
 
 } // namespace vantorel::live

@@ -22,6 +22,9 @@ namespace {
 // end soon after its time is up; each slice reaches the recording with one
 // write.
 constexpr qsizetype SliceBytes = 64 * 1024;
+// Beyond this many bytes waiting, the source stops reading until half of them
+// are processed: memory stays bounded whatever the sender's pace.
+constexpr qsizetype MaxQueuedBytes = 2 * 1024 * 1024;
 // What the end of a reception gives the archive to take what waits (its
 // queue, and what only the recording holds); the rest stays in the recording.
 constexpr std::chrono::seconds ArchiveEndingTime{1};
@@ -169,6 +172,7 @@ void Reception::begin(const TncSource& source) {
     m_rollOverNoticed.fill(false);
     m_queue.clear();
     m_queueOffset = 0;
+    m_queuedBytes = 0;
 
     m_store.setRetention(core::TelemetryStore::Retention::KeepNewest);
     m_store.resetCounts();
@@ -255,6 +259,10 @@ void Reception::takeBytes(const QByteArray& bytes) {
         return;
     }
     m_queue.push_back(bytes);
+    m_queuedBytes += bytes.size();
+    if (m_queuedBytes > MaxQueuedBytes && m_source) {
+        m_source->setReadingPaused(true);
+    }
     // While a stop hands over the last bytes, the stop takes them itself.
     if (m_running && !m_turnTimer.isActive()) {
         process(false);
@@ -302,6 +310,7 @@ void Reception::process(bool all) {
         }
         processed = true;
         m_queueOffset += size;
+        m_queuedBytes -= size;
         if (m_queueOffset == piece.size()) {
             m_queue.pop_front();
             m_queueOffset = 0;
@@ -309,6 +318,9 @@ void Reception::process(bool all) {
     }
     if (!m_queue.empty() && m_running) {
         m_turnTimer.start();
+    }
+    if (m_source && m_queuedBytes <= MaxQueuedBytes / 2) {
+        m_source->setReadingPaused(false);
     }
     if (processed) {
         report();

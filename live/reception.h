@@ -209,6 +209,8 @@ private:
     // how much of the first one has been read.
     std::deque<QByteArray> m_queue;
     qsizetype m_queueOffset = 0;
+    // The bytes of m_queue not yet processed.
+    qsizetype m_queuedBytes = 0;
     ConnectionState m_idleState;
     QString m_errorString;
     std::array<bool, core::GroupCount> m_rollOverNoticed{};

@@ -59,11 +59,7 @@ TcpKissSource::TcpKissSource(TcpEndpoint endpoint, QObject* parent)
     // runs as long as the bytes take to process, events included: what came
     // in meanwhile is taken before it returns, or it would wait for the next
     // bytes to arrive.
-    connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
-        while (m_socket.bytesAvailable() > 0) {
-            deliver(m_socket.readAll());
-        }
-    });
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpKissSource::readWaiting);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TcpKissSource::socketFailed);
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
         // A socket closed by the TNC has handed out all it read already.
@@ -127,6 +123,12 @@ void TcpKissSource::socketFailed(QAbstractSocket::SocketError error) {
             deliver(m_socket.readAll());
         }
         connectionEnded(reason);
+    }
+}
+
+void TcpKissSource::readWaiting() {
+    while (!readingPaused() && m_socket.isOpen() && m_socket.bytesAvailable() > 0) {
+        deliver(m_socket.readAll());
     }
 }
 

@@ -29,6 +29,7 @@ public:
 protected:
     void openConnection() override;
     void closeConnection() override;
+    void readWaiting() override;
 
 private:
     void socketFailed(QAbstractSocket::SocketError error);
