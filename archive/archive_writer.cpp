@@ -549,6 +549,9 @@ bool ArchiveWriter::finishTransaction() {
         !writeRollups(m_db, m_drafts, error)) {
         return fail(error);
     }
+    if (m_inTransactionWork && !m_inTransactionWork(error)) {
+        return fail(error);
+    }
     Statement* source = m_db.statement(UpdateSourceSql);
     if (source == nullptr) {
         return fail(m_db.errorString());

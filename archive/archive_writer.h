@@ -49,6 +49,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -117,6 +118,12 @@ public:
     // Where the station stands, when the source says (a submission does):
     // kept as the station's latitude and longitude with the next commit.
     void setStationPosition(const core::StationPosition& position) { m_position = position; }
+    // Runs inside each commit's transaction, after the frames are written and
+    // before the transaction ends: whatever must never be in the archive
+    // without the frames (or the frames without it) goes in here. False
+    // (with error) rolls the commit back.
+    using InTransaction = std::function<bool(std::string& error)>;
+    void setInTransaction(InTransaction work) { m_inTransactionWork = std::move(work); }
 
     std::size_t queuedFrames() const { return m_pending.size(); }
     const WriteCounts& counts() const { return m_counts; }
@@ -131,6 +138,7 @@ public:
                                  std::string& error);
 
 private:
+    InTransaction m_inTransactionWork;
     struct Pending {
         std::int64_t time;
         bool timed;

@@ -68,16 +68,26 @@ bool SidsOutbox::queue(std::string_view server, std::string_view station, std::i
     if (!m_db.ensureConnected() || !m_db.beginWrite()) {
         return fail();
     }
+    if (!queueInTransaction(server, station, timeMs, frame) || !m_db.commit()) {
+        return fail();
+    }
+    return true;
+}
+
+bool SidsOutbox::queueInTransaction(std::string_view server, std::string_view station,
+                                    std::int64_t timeMs, std::span<const std::uint8_t> frame) {
     Statement* insert = m_db.statement(QueueSql);
     if (insert == nullptr) {
-        return fail();
+        m_errorString = m_db.errorString();
+        return false;
     }
     insert->bindText(1, server);
     insert->bindBytes(2, station);
     insert->bindInteger(3, timeMs);
     insert->bindBytes(4, frame);
-    if (!insert->run() || !m_db.commit()) {
-        return fail();
+    if (!insert->run()) {
+        m_errorString = m_db.errorString();
+        return false;
     }
     return true;
 }
