@@ -298,6 +298,7 @@ bool ArchiveWriter::append(std::span<const std::uint8_t> frame,
 
 void ArchiveWriter::clearPending() {
     m_pending.clear();
+    m_frameIds.clear();
     m_bytes.clear();
     m_values.clear();
 }
@@ -433,6 +434,7 @@ bool ArchiveWriter::writeChunk() {
 
     // Ids of the new frames (0 for the others), by their place in m_pending.
     std::vector<std::int64_t> ids(m_pending.size(), 0);
+    m_frameIds.assign(m_pending.size(), 0);
     std::vector<AddedReception> receptions;
     WriteCounts& counts = m_transactionCounts;
     for (const std::size_t index : order) {
@@ -440,6 +442,7 @@ bool ArchiveWriter::writeChunk() {
         ++counts.frames;
         if (!frame.timed) {
             ids[index] = nextUntimedId--;
+            m_frameIds[index] = ids[index];
             ++counts.untimed;
             ++counts.newFrames;
             if (frame.kind != FrameKind::NoRecord) {
@@ -448,6 +451,7 @@ bool ArchiveWriter::writeChunk() {
             continue;
         }
         const Matcher::Match match = matcher.match(payloadOf(bytesOf(frame)), frame.time);
+        m_frameIds[index] = match.frameId;
         if (match.verdict == Matcher::Verdict::Same) {
             ++counts.alreadyArchived;
             continue;
@@ -461,6 +465,7 @@ bool ArchiveWriter::writeChunk() {
             continue;
         }
         ids[index] = matcher.allocate(frame.time);
+        m_frameIds[index] = ids[index];
         ++counts.newFrames;
         BlockDraft& draft = m_drafts[blockStart(frame.time, FinestRollupSpanMs)];
         draft.touch(frame.time);
@@ -549,7 +554,7 @@ bool ArchiveWriter::finishTransaction() {
         !writeRollups(m_db, m_drafts, error)) {
         return fail(error);
     }
-    if (m_inTransactionWork && !m_inTransactionWork(error)) {
+    if (m_inTransactionWork && !m_inTransactionWork(m_frameIds, error)) {
         return fail(error);
     }
     Statement* source = m_db.statement(UpdateSourceSql);

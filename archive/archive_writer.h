@@ -120,9 +120,12 @@ public:
     void setStationPosition(const core::StationPosition& position) { m_position = position; }
     // Runs inside each commit's transaction, after the frames are written and
     // before the transaction ends: whatever must never be in the archive
-    // without the frames (or the frames without it) goes in here. False
+    // without the frames (or the frames without it) goes in here. frameIds:
+    // the archive's frame of each frame appended since the last commit, in
+    // the order appended (a frame heard before is the one it joined). False
     // (with error) rolls the commit back.
-    using InTransaction = std::function<bool(std::string& error)>;
+    using InTransaction =
+        std::function<bool(std::span<const std::int64_t> frameIds, std::string& error)>;
     void setInTransaction(InTransaction work) { m_inTransactionWork = std::move(work); }
 
     std::size_t queuedFrames() const { return m_pending.size(); }
@@ -139,6 +142,8 @@ public:
 
 private:
     InTransaction m_inTransactionWork;
+    // Of the transaction's frames, by their place in m_pending.
+    std::vector<std::int64_t> m_frameIds;
     struct Pending {
         std::int64_t time;
         bool timed;

@@ -274,7 +274,10 @@ bool LiveArchiveFeed::openArchive() {
         ArchiveWriter::Mode::Live);
     if (!m_sidsServers.empty()) {
         m_outbox = std::make_unique<SidsOutbox>(*m_archive);
-        m_writer->setInTransaction([this](std::string& why) { return queueForSharing(why); });
+        m_writer->setInTransaction(
+            [this](std::span<const std::int64_t> frameIds, std::string& why) {
+                return queueForSharing(frameIds, why);
+            });
     }
     setPhase(LiveArchiveStatus::Phase::Writing);
     return true;
@@ -307,8 +310,13 @@ void LiveArchiveFeed::archiveFrame(std::span<const std::uint8_t> frame,
     }
 }
 
-bool LiveArchiveFeed::queueForSharing(std::string& error) {
-    for (const Frame& frame : m_sharing) {
+bool LiveArchiveFeed::queueForSharing(std::span<const std::int64_t> frameIds, std::string& error) {
+    // The writer's frames are the ones appended here, in the same order.
+    const bool known = frameIds.size() == m_sharing.size();
+    for (std::size_t i = 0; i < m_sharing.size(); ++i) {
+        const Frame& frame = m_sharing[i];
+        const std::optional<std::int64_t> frameId =
+            known ? std::optional<std::int64_t>(frameIds[i]) : std::nullopt;
         // A live frame always has its time; the clock's stands in should one
         // come without, as a submission needs one.
         const std::int64_t timeMs =
@@ -317,7 +325,8 @@ bool LiveArchiveFeed::queueForSharing(std::string& error) {
                                       .count());
         for (const std::string& server : m_sidsServers) {
             if (!m_outbox->queueInTransaction(server, m_station, timeMs,
-                                              {m_sharingBytes.data() + frame.offset, frame.size})) {
+                                              {m_sharingBytes.data() + frame.offset, frame.size},
+                                              frameId)) {
                 error = m_outbox->errorString();
                 return false;
             }

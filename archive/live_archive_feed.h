@@ -147,7 +147,7 @@ private:
     void archiveFrame(std::span<const std::uint8_t> frame, std::optional<std::int64_t> timeMs);
     bool commit();
     // Within the writer's commit: queues what it archives for every server.
-    bool queueForSharing(std::string& error);
+    bool queueForSharing(std::span<const std::int64_t> frameIds, std::string& error);
     void setPhase(LiveArchiveStatus::Phase phase, std::string error = {});
     bool everythingArchived();
 

@@ -7,6 +7,7 @@
 #include "archive/archive_statistics.h"
 #include "archive/live_archive_feed.h"
 #include "archive/log_import.h"
+#include "archive/sids_outbox.h"
 #include "export/kiss_recording.h"
 #include "tests/support/archive_backends.h"
 #include "tools/kiss_log_builder.h"
@@ -310,6 +311,14 @@ void TestLiveArchiveFeed::queueBeyondItsBoundIsReadBackFromTheRecording() {
     QVERIFY2(imported.ok, imported.errorString.c_str());
     QCOMPARE(imported.counts.alreadyArchived, total);
     QCOMPARE(imported.counts.newFrames, 0);
+    // sids-send over the session's range knows they are queued already.
+    archive::SidsOutbox outbox(*opened);
+    for (const std::string& server : SidsServers) {
+        std::int64_t added = -1;
+        QVERIFY2(outbox.queueArchived(server, Station, 0, INT64_MAX, added),
+                 outbox.errorString().c_str());
+        QCOMPARE(added, 0);
+    }
 }
 
 void TestLiveArchiveFeed::frameKindsThatAreNotArchived() {
