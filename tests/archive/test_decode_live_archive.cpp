@@ -295,22 +295,8 @@ void TestDecodeLiveArchive::refusedAtStart() {
     if (!settings.isEmpty()) {
         writeSettings(settings);
     }
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home->path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path() + u"/.config");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(m_home->path());
-    process.start(QStringLiteral(VANTOREL_DECODE_PATH),
-                  QStringList{u"--kiss-tcp"_qs, u"127.0.0.1:9"_qs} + options);
-    QVERIFY(process.waitForFinished(Timeout));
-    const QByteArray error = process.readAllStandardError();
-    QCOMPARE(process.exitCode(), 2);
-    QVERIFY2(error.contains(message), error.constData());
-    QVERIFY(!error.contains("secret"));
-    // Nothing was started: no recording, no archive.
-    QCOMPARE(QDir(m_home->path()).entryList({u"*.kss"_qs}, QDir::Files), QStringList());
-    QVERIFY(!QFile::exists(m_home->path() + u"/.local/share/vantorel/archive.sqlite"));
+    testsupport::checkRefusedAtStart(QStringLiteral(VANTOREL_DECODE_PATH), *m_home, options,
+                                     message);
 }
 
 QTEST_GUILESS_MAIN(TestDecodeLiveArchive)

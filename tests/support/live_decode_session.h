@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -85,5 +87,27 @@ private:
     QString m_recording;
     QByteArray m_error;
 };
+
+// A live session that must be refused before it starts: exit status 2, the
+// message on standard error, no password shown, and nothing made (no
+// recording, no archive).
+inline void checkRefusedAtStart(const QString& program, const QTemporaryDir& home,
+                                const QStringList& options, const QByteArray& message) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + u"/.config");
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + u"/.local/share");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home.path());
+    process.start(program, QStringList{u"--kiss-tcp"_qs, u"127.0.0.1:9"_qs} + options);
+    QVERIFY(process.waitForFinished(LiveDecodeSession::Timeout));
+    const QByteArray error = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(error.contains(message), error.constData());
+    QVERIFY2(!error.contains("secret"), error.constData());
+    QCOMPARE(QDir(home.path()).entryList({u"*.kss"_qs}, QDir::Files), QStringList());
+    QVERIFY(!QFile::exists(home.path() + u"/.local/share/vantorel/archive.sqlite"));
+}
 
 } // namespace vantorel::testsupport
