@@ -315,7 +315,7 @@ void TestLiveArchiveFeed::queueBeyondItsBoundIsReadBackFromTheRecording() {
     archive::SidsOutbox outbox(*opened);
     for (const std::string& server : SidsServers) {
         std::int64_t added = -1;
-        QVERIFY2(outbox.queueArchived(server, Station, 0, INT64_MAX, added),
+        QVERIFY2(outbox.queueArchived(server, Station, 0, nowMs() + 86400000, added),
                  outbox.errorString().c_str());
         QCOMPARE(added, 0);
     }
