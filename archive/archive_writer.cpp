@@ -436,6 +436,7 @@ bool ArchiveWriter::append(std::span<const std::uint8_t> frame,
 
 void ArchiveWriter::clearPending() {
     m_pending.clear();
+    m_frameIds.clear();
     m_bytes.clear();
     m_values.clear();
 }
@@ -633,6 +634,7 @@ bool ArchiveWriter::writeChunk() {
 
     // Ids of the new frames (0 for the others), by their place in m_pending.
     std::vector<std::int64_t> ids(m_pending.size(), 0);
+    m_frameIds.assign(m_pending.size(), 0);
     std::vector<AddedReception> receptions;
     WriteCounts& counts = m_transactionCounts;
     for (const std::size_t index : order) {
@@ -642,6 +644,7 @@ bool ArchiveWriter::writeChunk() {
         ++station.counts.frames;
         if (!frame.timed) {
             ids[index] = nextUntimedId--;
+            m_frameIds[index] = ids[index];
             ++counts.untimed;
             ++counts.newFrames;
             ++station.counts.untimed;
@@ -654,6 +657,7 @@ bool ArchiveWriter::writeChunk() {
         const std::string_view payload = payloadOf(bytesOf(frame));
         const Matcher::Match match =
             matcher.match(payload, frame.time, station.stationId, station.sourceId);
+        m_frameIds[index] = match.frameId;
         if (match.verdict == Matcher::Verdict::Same) {
             ++counts.alreadyArchived;
             continue;
@@ -670,6 +674,7 @@ bool ArchiveWriter::writeChunk() {
         if (m_servesStations) {
             matcher.addNew(ids[index], frame.time, payload, station.stationId, station.sourceId);
         }
+        m_frameIds[index] = ids[index];
         ++counts.newFrames;
         ++station.counts.newFrames;
         BlockDraft& draft = station.drafts[blockStart(frame.time, FinestRollupSpanMs)];
@@ -783,6 +788,9 @@ bool ArchiveWriter::finishTransaction() {
     std::string error;
     if (!writePasses(m_db, drafts, receptions, m_archive.settings().passGapMs, error) ||
         !writeRollups(m_db, drafts, error)) {
+        return fail(error);
+    }
+    if (m_inTransactionWork && !m_inTransactionWork(m_frameIds, error)) {
         return fail(error);
     }
     for (StationState& station : m_stations) {

@@ -64,6 +64,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -139,6 +140,15 @@ public:
     // Live mode only: the frames appended from now on are heard by this
     // station, through a source of this name (otherwise as the writer's own).
     void selectStation(const std::string& callsign, const std::string& sourceName);
+    // Runs inside each commit's transaction, after the frames are written and
+    // before the transaction ends: whatever must never be in the archive
+    // without the frames (or the frames without it) goes in here. frameIds:
+    // the archive's frame of each frame appended since the last commit, in
+    // the order appended (a frame heard before is the one it joined). False
+    // (with error) rolls the commit back.
+    using InTransaction =
+        std::function<bool(std::span<const std::int64_t> frameIds, std::string& error)>;
+    void setInTransaction(InTransaction work) { m_inTransactionWork = std::move(work); }
 
     std::size_t queuedFrames() const { return m_pending.size(); }
     const WriteCounts& counts() const { return m_counts; }
@@ -153,6 +163,9 @@ public:
                                  std::string& error);
 
 private:
+    InTransaction m_inTransactionWork;
+    // Of the transaction's frames, by their place in m_pending.
+    std::vector<std::int64_t> m_frameIds;
     struct Pending {
         std::size_t station;
         std::int64_t time;

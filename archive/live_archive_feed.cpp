@@ -5,6 +5,7 @@
 #include "core/kiss_reader.h"
 #include "core/telemetry_store.h"
 #include "log_frames.h"
+#include "sids_outbox.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -271,6 +272,13 @@ bool LiveArchiveFeed::openArchive() {
     m_writer = std::make_unique<ArchiveWriter>(
         *m_archive, SourceDescription{SourceKind::LiveSession, m_recordingPath, m_station, -1, {}},
         ArchiveWriter::Mode::Live);
+    if (!m_sidsServers.empty()) {
+        m_outbox = std::make_unique<SidsOutbox>(*m_archive);
+        m_writer->setInTransaction(
+            [this](std::span<const std::int64_t> frameIds, std::string& why) {
+                return queueForSharing(frameIds, why);
+            });
+    }
     setPhase(LiveArchiveStatus::Phase::Writing);
     return true;
 }
@@ -296,6 +304,35 @@ void LiveArchiveFeed::archiveFrame(std::span<const std::uint8_t> frame,
     // a record of every live frame (an outbox of frames to share) takes it
     // here too, so that it sees exactly the frames the archive gets.
     m_writer->append(frame, timeMs);
+    if (m_outbox != nullptr) {
+        m_sharing.push_back({timeMs, m_sharingBytes.size(), frame.size()});
+        m_sharingBytes.insert(m_sharingBytes.end(), frame.begin(), frame.end());
+    }
+}
+
+bool LiveArchiveFeed::queueForSharing(std::span<const std::int64_t> frameIds, std::string& error) {
+    // The writer's frames are the ones appended here, in the same order.
+    const bool known = frameIds.size() == m_sharing.size();
+    for (std::size_t i = 0; i < m_sharing.size(); ++i) {
+        const Frame& frame = m_sharing[i];
+        const std::optional<std::int64_t> frameId =
+            known ? std::optional<std::int64_t>(frameIds[i]) : std::nullopt;
+        // A live frame always has its time; the clock's stands in should one
+        // come without, as a submission needs one.
+        const std::int64_t timeMs =
+            frame.timeMs.value_or(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count());
+        for (const std::string& server : m_sidsServers) {
+            if (!m_outbox->queueInTransaction(server, m_station, timeMs,
+                                              {m_sharingBytes.data() + frame.offset, frame.size},
+                                              frameId)) {
+                error = m_outbox->errorString();
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool LiveArchiveFeed::refill() {
@@ -369,6 +406,8 @@ bool LiveArchiveFeed::commit() {
         return false;
     }
     const std::int64_t committed = m_writer->counts().frames - before;
+    m_sharing.clear();
+    m_sharingBytes.clear();
     const std::lock_guard lock(m_mutex);
     m_writerFrames = m_writer->queuedFrames();
     m_status.archived += committed;

@@ -49,6 +49,7 @@ namespace vantorel::archive {
 
 class Archive;
 class RecordingFollower;
+class SidsOutbox;
 
 struct LiveArchiveStatus {
     enum class Phase {
@@ -96,6 +97,9 @@ public:
     // Before start(); tests make them small.
     void setQueueBound(std::size_t frames) { m_queueBound = frames; }
     void setSecondLength(std::chrono::milliseconds length) { m_secondLength = length; }
+    // The SiDS servers (named without a password, as the outbox knows them)
+    // that every frame archived is queued for, in the same transaction.
+    void setSidsServers(std::vector<std::string> servers) { m_sidsServers = std::move(servers); }
     std::size_t queueBound() const { return m_queueBound; }
 
     // Starts the thread, which opens the archive.
@@ -142,6 +146,8 @@ private:
     // The one place where a live frame goes into the archive.
     void archiveFrame(std::span<const std::uint8_t> frame, std::optional<std::int64_t> timeMs);
     bool commit();
+    // Within the writer's commit: queues what it archives for every server.
+    bool queueForSharing(std::span<const std::int64_t> frameIds, std::string& error);
     void setPhase(LiveArchiveStatus::Phase phase, std::string error = {});
     bool everythingArchived();
 
@@ -151,6 +157,7 @@ private:
     const ArchiveSettings m_newSettings;
     std::size_t m_queueBound = DefaultQueueBound;
     std::chrono::milliseconds m_secondLength{1000};
+    std::vector<std::string> m_sidsServers;
 
     // The session's thread only: taken, not handed over yet.
     std::vector<Frame> m_taken;
@@ -175,6 +182,11 @@ private:
     std::unique_ptr<Archive> m_archive;
     std::unique_ptr<ArchiveWriter> m_writer;
     std::unique_ptr<RecordingFollower> m_follower;
+    std::unique_ptr<SidsOutbox> m_outbox;
+    // What the writer holds uncommitted, for the outbox; kept like the
+    // writer's own queue until a commit succeeds.
+    std::vector<Frame> m_sharing;
+    std::vector<std::uint8_t> m_sharingBytes;
     // The queue taken over from the session, and its bytes.
     std::vector<Frame> m_taking;
     std::vector<std::uint8_t> m_takingBytes;

@@ -11,9 +11,11 @@ namespace {
 // Stored in sids_outbox.state; never renumber.
 enum class EntryState : std::uint8_t { Waiting = 0, Sent = 1, Refused = 2 };
 
+// A frame already queued for the server (by its archived frame) is left
+// as it is.
 constexpr std::string_view QueueSql =
-    "INSERT INTO sids_outbox (server, station, time, frame, state, attempts, due)"
-    " VALUES (?, ?, ?, ?, 0, 0, 0)";
+    "INSERT INTO sids_outbox (server, station, time, frame, frame_id, state, attempts, due)"
+    " VALUES (?, ?, ?, ?, ?, 0, 0, 0) ON CONFLICT DO NOTHING";
 // A frame's first reception is in frame, every further one in reception. The
 // frame ids of receptions lie within the dedup window of their times.
 constexpr std::string_view QueueArchivedSql =
@@ -68,16 +70,32 @@ bool SidsOutbox::queue(std::string_view server, std::string_view station, std::i
     if (!m_db.ensureConnected() || !m_db.beginWrite()) {
         return fail();
     }
+    if (!queueInTransaction(server, station, timeMs, frame, std::nullopt) || !m_db.commit()) {
+        return fail();
+    }
+    return true;
+}
+
+bool SidsOutbox::queueInTransaction(std::string_view server, std::string_view station,
+                                    std::int64_t timeMs, std::span<const std::uint8_t> frame,
+                                    std::optional<std::int64_t> frameId) {
     Statement* insert = m_db.statement(QueueSql);
     if (insert == nullptr) {
-        return fail();
+        m_errorString = m_db.errorString();
+        return false;
     }
     insert->bindText(1, server);
     insert->bindBytes(2, station);
     insert->bindInteger(3, timeMs);
     insert->bindBytes(4, frame);
-    if (!insert->run() || !m_db.commit()) {
-        return fail();
+    if (frameId) {
+        insert->bindInteger(5, *frameId);
+    } else {
+        insert->bindNull(5);
+    }
+    if (!insert->run()) {
+        m_errorString = m_db.errorString();
+        return false;
     }
     return true;
 }

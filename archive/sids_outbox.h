@@ -57,6 +57,15 @@ public:
     // A frame received live, for one server.
     bool queue(std::string_view server, std::string_view station, std::int64_t timeMs,
                std::span<const std::uint8_t> frame);
+    // The same within a write transaction the caller opened and ends (a live
+    // writer's commit), so that a frame is archived and queued together or
+    // not at all. frameId: the archived frame, when known, so that
+    // queueArchived() never queues it for the server again and a frame
+    // written twice is queued once. Rolls nothing back: a failure is the
+    // caller's to undo.
+    bool queueInTransaction(std::string_view server, std::string_view station, std::int64_t timeMs,
+                            std::span<const std::uint8_t> frame,
+                            std::optional<std::int64_t> frameId);
     // The frames of [fromMs, toMs) that station received, as the archive holds
     // them, for one server; a frame queued for that server before is left
     // out. added: how many were queued now.

@@ -182,6 +182,15 @@ std::optional<std::string> formDecoded(std::string_view text) {
     return decoded;
 }
 
+std::optional<std::int64_t> parseNoradId(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || failure != std::errc() || end != text.data() + text.size() || value <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::string sidsFormText(const SidsSubmission& submission) {
     std::string frameHex;
     frameHex.reserve(submission.frame.size() * 2);
@@ -240,13 +249,11 @@ bool parseSidsSubmission(std::string_view query, std::string_view body, SidsSubm
     if (norad == nullptr) {
         return missing("noradID");
     }
-    const std::string_view noradText = trimmed(*norad);
-    const auto [noradEnd, noradFailure] =
-        std::from_chars(noradText.data(), noradText.data() + noradText.size(), parsed.noradId);
-    if (noradText.empty() || noradFailure != std::errc() ||
-        noradEnd != noradText.data() + noradText.size() || parsed.noradId <= 0) {
+    const std::optional<std::int64_t> noradId = parseNoradId(trimmed(*norad));
+    if (!noradId) {
         return invalid("noradID", "is not a positive integer");
     }
+    parsed.noradId = *noradId;
 
     const std::string* source = field("source");
     if (source == nullptr) {

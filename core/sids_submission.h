@@ -42,6 +42,10 @@ struct SidsSubmission {
     std::optional<double> downlinkHz;
 };
 
+// A NORAD catalogue number as given (a positive whole number, nothing
+// around it); nothing when the text is none.
+std::optional<std::int64_t> parseNoradId(std::string_view text);
+
 // The request body: every field form-urlencoded, in the order above.
 std::string sidsFormText(const SidsSubmission& submission);
 

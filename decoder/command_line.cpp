@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line.h"
 
+#include "core/sids_submission.h"
+
 #include <algorithm>
 #include <array>
 
@@ -20,8 +22,8 @@ struct ValueOption {
     std::string_view valueName;
 };
 
-enum ValueIndex { Csv, Json, Report, KissTcp, KissSerial, Record, Station };
-constexpr std::array<ValueOption, 7> ValueOptions{{
+enum ValueIndex { Csv, Json, Report, KissTcp, KissSerial, Record, Station, NoradId, Position };
+constexpr std::array<ValueOption, 9> ValueOptions{{
     {"--csv", "PATH"},
     {"--json", "PATH"},
     {"--report", "FORMAT"},
@@ -29,8 +31,12 @@ constexpr std::array<ValueOption, 7> ValueOptions{{
     {"--kiss-serial", "DEVICE"},
     {"--record", "PATH"},
     {"--station", "CALLSIGN"},
+    {"--norad-id", "N"},
+    {"--position", "LAT,LON"},
 }};
 constexpr std::string_view ArchiveOption = "--archive";
+// Given once per server.
+constexpr std::string_view SidsOption = "--sids";
 
 std::string needs(const ValueOption& option) {
     return std::string(option.name) + " needs a " + std::string(option.valueName);
@@ -88,6 +94,20 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
             continue;
         }
 
+        if (name == SidsOption) {
+            std::string url;
+            if (hasValue) {
+                url = std::string(argument.substr(equals + 1));
+            } else if (i + 1 < arguments.size()) {
+                url = std::string(arguments[++i]);
+            }
+            if (url.empty()) {
+                return usageError("--sids needs a URL");
+            }
+            options.sidsServers.push_back(std::move(url));
+            continue;
+        }
+
         const auto option =
             std::find_if(ValueOptions.begin(), ValueOptions.end(),
                          [&](const ValueOption& candidate) { return candidate.name == name; });
@@ -115,6 +135,25 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     options.jsonPath = values[Json];
     options.recordPath = values[Record];
     options.station = values[Station];
+    if (values[NoradId]) {
+        options.noradId = core::parseNoradId(*values[NoradId]);
+        if (!options.noradId) {
+            return usageError("--norad-id takes a NORAD catalogue number, not '" +
+                              *values[NoradId] + "'");
+        }
+    }
+    if (values[Position]) {
+        options.position = core::parseStationPosition(*values[Position]);
+        if (!options.position) {
+            return usageError("--position takes LAT,LON in decimal degrees (north and east "
+                              "positive), not '" +
+                              *values[Position] + "'");
+        }
+    }
+    // The outbox of frames to share is in the archive.
+    if (!options.sidsServers.empty()) {
+        options.archive = true;
+    }
     const std::optional<std::string>& reportFormat = values[Report];
     if (reportFormat == "json") {
         options.report = ReportFormat::Json;
@@ -143,7 +182,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     }
 
     if (options.station && !options.archive) {
-        return usageError("--station needs --archive");
+        return usageError("--station needs --archive or --sids");
     }
     if (options.liveSource) {
         if (!options.files.empty()) {
@@ -156,6 +195,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     }
     if (options.recordPath) {
         return usageError("--record needs --kiss-tcp or --kiss-serial");
+    }
+    if (!options.sidsServers.empty() || options.noradId || options.position) {
+        return usageError("--sids, --norad-id and --position need --kiss-tcp or --kiss-serial; "
+                          "vantorel-archive sids-send sends archived frames");
     }
     if (options.archive) {
         return usageError("--archive needs --kiss-tcp or --kiss-serial; vantorel-archive import "
@@ -175,6 +218,7 @@ std::string_view usageText() {
            "FILE...\n"
            "       vantorel-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:BAUD])\n"
            "                       [--record PATH] [--archive [LOCATION]] [--station CALLSIGN]\n"
+           "                       [--sids URL]... [--norad-id N] [--position LAT,LON]\n"
            "                       [--hexdump] [--csv PATH] [--json PATH]\n"
            "Try 'vantorel-decode --help' for more information.\n";
 }
@@ -184,6 +228,7 @@ std::string_view helpText() {
            "FILE...\n"
            "       vantorel-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:BAUD])\n"
            "                       [--record PATH] [--archive [LOCATION]] [--station CALLSIGN]\n"
+           "                       [--sids URL]... [--norad-id N] [--position LAT,LON]\n"
            "                       [--hexdump] [--csv PATH] [--json PATH]\n"
            "Decode KISS log files of the Vantorel downlink without a window, or receive\n"
            "live from a KISS TNC.\n"
@@ -224,6 +269,24 @@ std::string_view helpText() {
            "                   the receiving station, for --archive (when left out, the\n"
            "                   callsign of the settings; archiving without one is a\n"
            "                   usage error)\n"
+           "  --sids URL       share every frame received with this SiDS telemetry server\n"
+           "                   (http:// or https://, e.g. SatNOGS DB's /api/telemetry/),\n"
+           "                   one POST per frame; give it once per server. Implies\n"
+           "                   --archive: each frame waits in the archive's outbox, in\n"
+           "                   the transaction that archives it. When left out, the\n"
+           "                   servers of the settings if sending is on there\n"
+           "  --norad-id N     the spacecraft's NORAD catalogue number, for --sids\n"
+           "  --position LAT,LON\n"
+           "                   where the station stands, in decimal degrees, north and\n"
+           "                   east positive (\"49.73145,8.95564\"), for --sids\n"
+           "                   (when left out, the settings' position or locator)\n"
+           "Sending without a NORAD ID, a callsign or a position is a usage error.\n"
+           "Frames go out in order; no connection or a 5xx answer is tried again after\n"
+           "1, 2, 4 ... 300 s, a 4xx answer refuses the frame and is told with the\n"
+           "server's answer. Standard error says \"SiDS: 243 sent, 2 waiting, 0 refused\"\n"
+           "when the counts change (at most once a second) and at the end; what still\n"
+           "waits then stays in the outbox for the next session or vantorel-archive\n"
+           "sids-send. A URL is never shown with its password.\n"
            "The recording holds every frame as received, plus a station timestamp frame\n"
            "before the first data frame of each second when the TNC sends none; read\n"
            "back, it gives the same hex dump and records. --hexdump and --json lines are\n"

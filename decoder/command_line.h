@@ -4,6 +4,7 @@
 //   vantorel-decode [--hexdump] [--csv PATH] [--json PATH] [--report FORMAT] FILE...
 //   vantorel-decode (--kiss-tcp HOST:PORT | --kiss-serial DEVICE[:BAUD])
 //                   [--record PATH] [--archive [LOCATION]] [--station CALLSIGN]
+//                   [--sids URL]... [--norad-id N] [--position LAT,LON]
 //                   [--hexdump] [--csv PATH] [--json PATH]
 //
 // "--csv=PATH", "--json=PATH" and "--report=FORMAT" are accepted too, and "--"
@@ -12,8 +13,10 @@
 // default) or "json".
 #pragma once
 
+#include "core/station_position.h"
 #include "core/tnc_address.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +45,14 @@ struct DecodeOptions {
     bool archive = false;
     std::optional<std::string> archiveLocation;
     std::optional<std::string> station;
+    // A live reception shares every frame it archives with these SiDS
+    // servers (when none, those of the settings if sending is on there);
+    // sending archives, as the frames wait in the archive's outbox.
+    std::vector<std::string> sidsServers;
+    // The spacecraft and where the station stands, for SiDS (when not given,
+    // the settings').
+    std::optional<std::int64_t> noradId;
+    std::optional<core::StationPosition> position;
 };
 
 enum class Command { Decode, Help, Version, UsageError };

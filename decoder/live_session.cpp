@@ -13,6 +13,7 @@
 #include "live/connection_state.h"
 #include "live/end_signals.h"
 #include "live/reception.h"
+#include "live/sids_sharing.h"
 #include "live/station_settings.h"
 #include "messages.h"
 
@@ -82,6 +83,68 @@ ArchiveChoice chooseArchive(const DecodeOptions& options) {
     return choice;
 }
 
+// Who shares, and with which servers: each option, else the settings'.
+// Settled before anything is opened: sending as nobody, from nowhere or for
+// no spacecraft is a usage error, never a quiet session without sending.
+struct SidsChoice {
+    QList<QUrl> servers;
+    live::SidsStation station;
+    std::string error;
+};
+
+SidsChoice chooseSids(const DecodeOptions& options) {
+    SidsChoice choice;
+    const live::SidsSettings settings = live::SidsSettings::load();
+    QStringList urls;
+    for (const std::string& url : options.sidsServers) {
+        urls.append(QString::fromStdString(url));
+    }
+    if (urls.isEmpty() && settings.sending) {
+        urls = settings.serverUrls;
+    }
+    for (const QString& text : urls) {
+        const QUrl url(text.trimmed(), QUrl::StrictMode);
+        if (QString error; !live::SidsSender::isServerUrl(url, error)) {
+            choice.error = "--sids: " + error.toStdString();
+            return choice;
+        }
+        choice.servers.append(url);
+    }
+    if (choice.servers.isEmpty()) {
+        return choice;
+    }
+    const live::StationSettings station = live::StationSettings::load();
+    if (options.noradId) {
+        choice.station.noradId = *options.noradId;
+    } else if (settings.noradId && *settings.noradId > 0) {
+        choice.station.noradId = *settings.noradId;
+    } else {
+        choice.error =
+            "SiDS sending needs the spacecraft's NORAD ID: give --norad-id N, or set it in "
+            "the window's settings";
+        return choice;
+    }
+    const QString callsign =
+        options.station ? QString::fromStdString(*options.station) : station.callsign;
+    if (callsign.trimmed().isEmpty()) {
+        choice.error =
+            "SiDS sending needs the station's callsign: give --station CALLSIGN, or set it "
+            "in the window's settings";
+        return choice;
+    }
+    if (options.position) {
+        choice.station.position = *options.position;
+    } else if (const auto position = station.effectivePosition()) {
+        choice.station.position = *position;
+    } else {
+        choice.error = "SiDS sending needs the station's position: give --position LAT,LON, or set "
+                       "the position or locator in the window's settings";
+        return choice;
+    }
+    choice.station.version = VANTOREL_VERSION;
+    return choice;
+}
+
 std::string countText(std::int64_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
 }
@@ -121,8 +184,13 @@ std::string sessionReport(const live::Reception& reception) {
 int receive(const DecodeOptions& options, int argc, char** argv) {
     QCoreApplication application(argc, argv);
 
+    const SidsChoice sidsChoice = chooseSids(options);
+    if (!sidsChoice.error.empty()) {
+        return usageError(sidsChoice.error);
+    }
+    const bool sharing = !sidsChoice.servers.isEmpty();
     ArchiveChoice archiveChoice;
-    if (options.archive) {
+    if (options.archive || sharing) {
         archiveChoice = chooseArchive(options);
         if (!archiveChoice.error.empty()) {
             return usageError(archiveChoice.error);
@@ -145,6 +213,12 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
     // The window's rule: a session that received nothing leaves no recording.
     reception.setDiscardsEmptyRecording(true);
     reception.setArchive(archiveChoice.location, archiveChoice.station);
+    std::unique_ptr<live::SidsSharing> sids;
+    if (sharing) {
+        sids = std::make_unique<live::SidsSharing>(*archiveChoice.location, sidsChoice.servers,
+                                                   sidsChoice.station);
+        reception.setSidsServers(sids->serverKeys());
+    }
 
     // The module has its own copy of the list of temporary files, which its
     // outputs join: its handlers take over from the program's, so that SIGHUP
@@ -190,6 +264,37 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
     if (reception.archives()) {
         writeError(live::describeArchive(reception.archiveState()).toStdString());
     }
+    // The counts are told when they changed, at most once a second; a
+    // refusal, a retry and a failure at once. Every text names a server
+    // without its password (SidsSender::serverName).
+    QTimer sidsCounts;
+    QString toldCounts;
+    const auto tellCounts = [&] {
+        if (const QString text = sids->countsText(); text != toldCounts) {
+            toldCounts = text;
+            writeError(text.toStdString());
+        }
+    };
+    if (sids) {
+        std::string servers;
+        for (const std::string& key : sids->serverKeys()) {
+            servers += (servers.empty() ? "" : ", ") + key;
+        }
+        writeError("SiDS: sharing every frame with " + servers);
+        const auto tell = [](const QString& message) {
+            writeError(message.toStdString());
+        };
+        QObject::connect(sids.get(), &live::SidsSharing::refused, &application, tell);
+        QObject::connect(sids.get(), &live::SidsSharing::failed, &application, tell);
+        QObject::connect(sids.get(), &live::SidsSharing::retrying, &application,
+                         [](const QString& message, int seconds) {
+                             writeError(message.toStdString() + "; trying again in " +
+                                        std::to_string(seconds) + " s");
+                         });
+        QObject::connect(&sidsCounts, &QTimer::timeout, &application, tellCounts);
+        sidsCounts.start(std::chrono::seconds{1});
+        sids->start();
+    }
     // Each change of the archive's phase is told once; its end with the count
     // of frames archived, and a failure when any are not.
     auto archivePhase = archive::LiveArchiveStatus::Phase::Opening;
@@ -223,6 +328,16 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
                      });
     QCoreApplication::exec();
     reception.stop();
+    if (sids) {
+        sidsCounts.stop();
+        sids->stop();
+        tellCounts();
+        if (const std::int64_t waiting = sids->counts().waiting; waiting > 0) {
+            writeError("SiDS: " + countText(waiting, "frame waits", "frames wait") +
+                       " in the archive's outbox, sent by the next session or vantorel-archive "
+                       "sids-send");
+        }
+    }
     if (reception.recordingDiscarded()) {
         writeError(sourceName + ": " + reception.discardedText().toStdString());
     }

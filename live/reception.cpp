@@ -97,6 +97,7 @@ void Reception::startArchive() {
         *m_archiveLocation, m_archiveStation.toStdString(), m_recording.path());
     m_archiveFeed->setSecondLength(m_secondLength);
     m_archiveFeed->setQueueBound(m_archiveQueueBound);
+    m_archiveFeed->setSidsServers(m_sidsServers);
     m_archiveFeed->start();
 }
 

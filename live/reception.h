@@ -136,6 +136,9 @@ public:
     // The archive that the receptions started from now on write to, as
     // station's; none writes to no archive.
     void setArchive(std::optional<archive::ArchiveLocation> location, const QString& station);
+    // The SiDS servers (as the outbox names them) that every frame archived
+    // is queued for (sids_sharing.h); for the receptions started from now on.
+    void setSidsServers(std::vector<std::string> servers) { m_sidsServers = std::move(servers); }
     bool archives() const { return m_archiveLocation.has_value(); }
     // While a reception archives, and after it stopped: where the archiving
     // stands. Its status is Opening before any reception archived.
@@ -226,6 +229,7 @@ private:
 
     std::optional<archive::ArchiveLocation> m_archiveLocation;
     QString m_archiveStation;
+    std::vector<std::string> m_sidsServers;
     std::size_t m_archiveQueueBound = archive::LiveArchiveFeed::DefaultQueueBound;
     std::unique_ptr<archive::LiveArchiveFeed> m_archiveFeed;
     // The TNC sends timestamp frames of its own: they give the frames their

@@ -10,6 +10,7 @@
 #include "archive/pass_list.h"
 #include "tests/support/archive_backends.h"
 #include "tests/support/files.h"
+#include "tests/support/live_decode_session.h"
 #include "tools/kiss_log_builder.h"
 
 #include <QDateTime>
@@ -89,69 +90,10 @@ archive::ImportResult importRecording(const std::string& location, const QString
 }
 
 // A live session of the decoder against a TNC of the test.
-class Session final {
+class Session final : public testsupport::LiveDecodeSession {
 public:
-    Session(const QTemporaryDir& home, const QStringList& options) {
-        QVERIFY(m_tnc.listen(QHostAddress::LocalHost));
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
-                         [this] { m_error += m_process.readAllStandardError(); });
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + u"/.config");
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + u"/.local/share");
-        m_process.setProcessEnvironment(environment);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_recording = home.path() + u"/pass.kss";
-        m_process.start(QStringLiteral(VANTOREL_DECODE_PATH),
-                        QStringList{u"--kiss-tcp"_qs,
-                                    u"127.0.0.1:"_qs + QString::number(m_tnc.serverPort()),
-                                    u"--record"_qs, m_recording} +
-                            options);
-    }
-    ~Session() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    bool connected() {
-        if (!QTest::qWaitFor([&] { return m_tnc.hasPendingConnections(); }, Timeout)) {
-            return false;
-        }
-        m_socket.reset(m_tnc.nextPendingConnection());
-        return true;
-    }
-    void send(const QByteArray& bytes) {
-        m_socket->write(bytes);
-        m_socket->flush();
-    }
-    bool waitForError(const QByteArray& text) {
-        return QTest::qWaitFor([&] { return m_error.contains(text); }, Timeout);
-    }
-    // Sends the signal and waits for the end; the exit status, or -1.
-    int end(int signalNumber) {
-        ::kill(static_cast<pid_t>(m_process.processId()), signalNumber);
-        return finish();
-    }
-    int finish() {
-        if (!QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, Timeout)) {
-            return -1;
-        }
-        m_error += m_process.readAllStandardError();
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-    const QString& recording() const { return m_recording; }
-    const QByteArray& error() const { return m_error; }
-
-private:
-    QTcpServer m_tnc;
-    std::unique_ptr<QTcpSocket> m_socket;
-    QProcess m_process;
-    QString m_recording;
-    QByteArray m_error;
+    Session(const QTemporaryDir& home, const QStringList& options)
+        : LiveDecodeSession(QStringLiteral(VANTOREL_DECODE_PATH), home, options) {}
 };
 
 } // namespace
@@ -353,22 +295,8 @@ void TestDecodeLiveArchive::refusedAtStart() {
     if (!settings.isEmpty()) {
         writeSettings(settings);
     }
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home->path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path() + u"/.config");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(m_home->path());
-    process.start(QStringLiteral(VANTOREL_DECODE_PATH),
-                  QStringList{u"--kiss-tcp"_qs, u"127.0.0.1:9"_qs} + options);
-    QVERIFY(process.waitForFinished(Timeout));
-    const QByteArray error = process.readAllStandardError();
-    QCOMPARE(process.exitCode(), 2);
-    QVERIFY2(error.contains(message), error.constData());
-    QVERIFY(!error.contains("secret"));
-    // Nothing was started: no recording, no archive.
-    QCOMPARE(QDir(m_home->path()).entryList({u"*.kss"_qs}, QDir::Files), QStringList());
-    QVERIFY(!QFile::exists(m_home->path() + u"/.local/share/vantorel/archive.sqlite"));
+    testsupport::checkRefusedAtStart(QStringLiteral(VANTOREL_DECODE_PATH), *m_home, options,
+                                     message);
 }
 
 QTEST_GUILESS_MAIN(TestDecodeLiveArchive)

@@ -7,6 +7,7 @@
 #include "archive/archive_statistics.h"
 #include "archive/live_archive_feed.h"
 #include "archive/log_import.h"
+#include "archive/sids_outbox.h"
 #include "export/kiss_recording.h"
 #include "tests/support/archive_backends.h"
 #include "tools/kiss_log_builder.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -96,6 +98,32 @@ archive::ArchiveStatistics statisticsOf(const std::string& location) {
     return statistics;
 }
 
+const std::vector<std::string> SidsServers{"http://127.0.0.1:8040/",
+                                           "https://db.example.org/api/telemetry/"};
+
+// The frames queued for a server as the station's, in the order they go out; empty when the
+// archive cannot be read.
+std::vector<std::string> outboxFrames(const std::string& location, const std::string& server) {
+    std::vector<std::string> frames;
+    std::string error;
+    const auto opened = archive::Archive::open(*archive::ArchiveLocation::fromText(location),
+                                               archive::Archive::Access::Read, error);
+    archive::Statement* select =
+        opened == nullptr ? nullptr
+                          : opened->database().statement(
+                                "SELECT frame FROM sids_outbox WHERE server = ? AND station = ?"
+                                " ORDER BY id");
+    if (select == nullptr) {
+        return frames;
+    }
+    select->bindText(1, server);
+    select->bindBytes(2, bytesOf(Station));
+    while (select->fetch()) {
+        frames.push_back(select->text(0));
+    }
+    return frames;
+}
+
 } // namespace
 
 class TestLiveArchiveFeed final : public QObject {
@@ -160,6 +188,7 @@ void TestLiveArchiveFeed::framesAreCommittedAsTheyCome() {
     QVERIFY(recording.open(m_recordingPath));
     archive::LiveArchiveFeed feed(*archive::ArchiveLocation::fromText(location), Station,
                                   m_recordingPath);
+    feed.setSidsServers(SidsServers);
     feed.start();
     Session session(feed, recording);
     session.receive(0, 30);
@@ -182,6 +211,15 @@ void TestLiveArchiveFeed::framesAreCommittedAsTheyCome() {
     QCOMPARE(statistics.sources, 1);
     QCOMPARE(statistics.stations, 1);
     QCOMPARE(statistics.untimedFrames, 0);
+
+    // Each frame queued once for each server, in the order received.
+    std::vector<std::string> received;
+    for (int i = 0; i < 36; ++i) {
+        received.push_back(frameOf(i));
+    }
+    for (const std::string& server : SidsServers) {
+        QCOMPARE(outboxFrames(location, server), received);
+    }
 
     // One source, the session, named by its recording; one station.
     std::string error;
@@ -227,6 +265,7 @@ void TestLiveArchiveFeed::queueBeyondItsBoundIsReadBackFromTheRecording() {
                                   m_recordingPath);
     feed.setQueueBound(static_cast<std::size_t>(bound));
     feed.setSecondLength(ShortSecond);
+    feed.setSidsServers(SidsServers);
     feed.start();
     Session session(feed, recording);
     session.receive(0, whileAway);
@@ -250,6 +289,18 @@ void TestLiveArchiveFeed::queueBeyondItsBoundIsReadBackFromTheRecording() {
     QCOMPARE(statistics.frames, total);
     QCOMPARE(statistics.records[0] + statistics.records[1] + statistics.records[2], total);
     QCOMPARE(statistics.records[0], (total + 2) / 3);
+    // Queued for sharing as archived: the failed commits queued nothing, the
+    // frames read back from the recording are queued too, each once.
+    std::vector<std::string> received;
+    for (int i = 0; i < total; ++i) {
+        received.push_back(frameOf(i));
+    }
+    std::sort(received.begin(), received.end());
+    for (const std::string& server : SidsServers) {
+        std::vector<std::string> queued = outboxFrames(location, server);
+        std::sort(queued.begin(), queued.end());
+        QCOMPARE(queued, received);
+    }
 
     std::string error;
     const auto opened = archive::Archive::open(*archive::ArchiveLocation::fromText(location),
@@ -260,6 +311,14 @@ void TestLiveArchiveFeed::queueBeyondItsBoundIsReadBackFromTheRecording() {
     QVERIFY2(imported.ok, imported.errorString.c_str());
     QCOMPARE(imported.counts.alreadyArchived, total);
     QCOMPARE(imported.counts.newFrames, 0);
+    // sids-send over the session's range knows they are queued already.
+    archive::SidsOutbox outbox(*opened);
+    for (const std::string& server : SidsServers) {
+        std::int64_t added = -1;
+        QVERIFY2(outbox.queueArchived(server, Station, 0, nowMs() + 86400000, added),
+                 outbox.errorString().c_str());
+        QCOMPARE(added, 0);
+    }
 }
 
 void TestLiveArchiveFeed::frameKindsThatAreNotArchived() {

@@ -8,6 +8,7 @@
 #include "core/sids_submission.h"
 #include "live/sids_sender.h"
 #include "tests/support/archive_backends.h"
+#include "tests/support/sids_capturing_server.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -19,81 +20,10 @@ using namespace vantorel;
 using archive::Archive;
 using archive::ArchiveLocation;
 using archive::OutboxCounts;
+using testsupport::CapturedRequest;
+using testsupport::CapturingServer;
 
 namespace {
-
-struct CapturedRequest {
-    QByteArray method;
-    QByteArray path;
-    QByteArray contentType;
-    QByteArray body;
-};
-
-// Answers every request with the same status and body, and closes the
-// connection.
-class CapturingServer final : public QObject {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CapturingServer)
-
-public:
-    explicit CapturingServer(int status, QByteArray body = {})
-        : m_status(status)
-        , m_body(std::move(body)) {
-        connect(&m_server, &QTcpServer::newConnection, this, &CapturingServer::take);
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    quint16 port() const { return m_server.serverPort(); }
-    const QList<CapturedRequest>& requests() const { return m_requests; }
-
-private:
-    void take() {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    void read(QTcpSocket* socket) {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0) {
-            return;
-        }
-        CapturedRequest request;
-        qsizetype length = 0;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        const QList<QByteArray> first = lines.front().trimmed().split(' ');
-        request.method = first.value(0);
-        request.path = first.value(1);
-        for (const QByteArray& line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-length") {
-                length = value.toLongLong();
-            } else if (name == "content-type") {
-                request.contentType = value;
-            }
-        }
-        if (buffer.size() < headerEnd + 4 + length) {
-            return;
-        }
-        request.body = buffer.mid(headerEnd + 4, length);
-        m_buffers.remove(socket);
-        m_requests.append(request);
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Answer\r\nContent-Length: " +
-                      QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    int m_status;
-    QByteArray m_body;
-    QList<CapturedRequest> m_requests;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
 
 constexpr std::int64_t FrameTime = 1'795'255'962'560; // 2026-11-21T10:12:42.560Z
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+namespace core = vantorel::core;
 using vantorel::decoder::Command;
 using vantorel::decoder::parseCommandLine;
 using vantorel::decoder::ReportFormat;
@@ -121,6 +122,78 @@ private slots:
             parsedFiles << QString::fromStdString(file);
         }
         QCOMPARE(parsedFiles, files);
+    }
+
+    // SiDS sharing: servers in order, and --sids archiving where the outbox is.
+    void sidsOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("servers");
+        QTest::addColumn<qint64>("noradId");
+        QTest::addColumn<QString>("position");
+        // Empty for a usage error.
+        QTest::addColumn<QByteArray>("error");
+
+        const QStringList live{u"--kiss-tcp"_qs, u"localhost:8001"_qs};
+        QTest::newRow("two servers, all given")
+            << live + QStringList{u"--sids"_qs,
+                                  u"http://a.example/"_qs,
+                                  u"--sids=https://b.example/api/telemetry/"_qs,
+                                  u"--norad-id"_qs,
+                                  u"99901"_qs,
+                                  u"--position"_qs,
+                                  u"49.73145,-8.95564"_qs,
+                                  u"--station"_qs,
+                                  u"QZ9GS"_qs}
+            << QStringList{u"http://a.example/"_qs, u"https://b.example/api/telemetry/"_qs}
+            << qint64{99901} << u"49.73145,-8.95564"_qs << QByteArray();
+        QTest::newRow("a server alone, the rest from the settings")
+            << live + QStringList{u"--sids"_qs, u"http://a.example/"_qs}
+            << QStringList{u"http://a.example/"_qs} << qint64{0} << QString() << QByteArray();
+        QTest::newRow("no URL") << live + QStringList{u"--sids"_qs} << QStringList() << qint64{0}
+                                << QString() << QByteArray("--sids needs a URL");
+        QTest::newRow("NORAD ID zero")
+            << live + QStringList{u"--norad-id"_qs, u"0"_qs} << QStringList() << qint64{0}
+            << QString() << QByteArray("--norad-id takes a NORAD catalogue number, not '0'");
+        QTest::newRow("NORAD ID with a sign")
+            << live + QStringList{u"--norad-id=+5"_qs} << QStringList() << qint64{0} << QString()
+            << QByteArray("--norad-id takes a NORAD catalogue number");
+        QTest::newRow("latitude out of range")
+            << live + QStringList{u"--position"_qs, u"90.5,8"_qs} << QStringList() << qint64{0}
+            << QString() << QByteArray("--position takes LAT,LON");
+        QTest::newRow("files are not shared")
+            << QStringList{u"--sids"_qs, u"http://a.example/"_qs, u"a.kss"_qs} << QStringList()
+            << qint64{0} << QString()
+            << QByteArray("--sids, --norad-id and --position need --kiss-tcp or --kiss-serial");
+    }
+
+    void sidsOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, servers);
+        QFETCH(qint64, noradId);
+        QFETCH(QString, position);
+        QFETCH(QByteArray, error);
+
+        const auto result = parsed(arguments);
+        if (!error.isEmpty()) {
+            QCOMPARE(result.command, Command::UsageError);
+            QVERIFY2(QByteArray::fromStdString(result.errorString).contains(error),
+                     result.errorString.c_str());
+            return;
+        }
+        QCOMPARE(result.command, Command::Decode);
+        QStringList parsedServers;
+        for (const std::string& server : result.options.sidsServers) {
+            parsedServers << QString::fromStdString(server);
+        }
+        QCOMPARE(parsedServers, servers);
+        QCOMPARE(result.options.noradId.value_or(0), noradId);
+        QCOMPARE(result.options.position
+                     ? QString::fromStdString(core::stationPositionText(*result.options.position))
+                     : QString(),
+                 position);
+        // The outbox is in the archive.
+        QVERIFY(result.options.archive);
+        QVERIFY(!result.options.archiveLocation);
     }
 
     void reportFormat_data() {
