@@ -75,7 +75,13 @@ public:
             return -1;
         }
         m_error += m_process.readAllStandardError();
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        const int status =
+            m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        // A session that ended badly explains itself in the test's log.
+        if (status != 0) {
+            qWarning("vantorel-decode ended with %d:\n%s", status, m_error.constData());
+        }
+        return status;
     }
     const QString& recording() const { return m_recording; }
     const QByteArray& error() const { return m_error; }
