@@ -248,13 +248,14 @@ void ReceiveCommand::showState() {
         if (running) {
             parts.append(connection);
         }
-        if (!m_sidsCounts.isEmpty()) {
-            parts.append(m_sidsCounts);
-        }
         if (!m_archiveProblem.isEmpty()) {
             parts.append(m_archiveProblem);
         } else if (m_reception.archives()) {
             parts.append(live::describeArchiveBriefly(m_reception.archiveState()));
+        }
+        // Last of the state, as the line keeps its end in view when narrow.
+        if (!m_sidsCounts.isEmpty()) {
+            parts.append(m_sidsCounts);
         }
         parts.append(m_notices);
         if (running || !m_recordingError.isEmpty()) {

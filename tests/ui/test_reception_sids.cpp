@@ -142,7 +142,7 @@ void TestReceptionSids::everyFrameOnceWithTheCounts() {
     // Beside the connection's state, while receiving.
     QTRY_VERIFY2_WITH_TIMEOUT(
         status.fullText().contains(
-            u", 9 frames; SiDS: 9 sent, 0 waiting, 0 refused; archive: 9 frames"_qs),
+            u", 9 frames; archive: 9 frames; SiDS: 9 sent, 0 waiting, 0 refused"_qs),
         qPrintable(status.fullText()), WaitMs);
     QCOMPARE(status.outcome(), ui::StatusLine::Outcome::Success);
     m_window->stopReceiving();
