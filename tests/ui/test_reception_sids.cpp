@@ -8,8 +8,8 @@
 #include "live/station_settings.h"
 #include "live/tnc_endpoint.h"
 #include "tests/support/sids_capturing_server.h"
+#include "tests/support/sids_frames.h"
 #include "tests/support/window_fixture.h"
-#include "tools/kiss_log_builder.h"
 #include "ui/message_box.h"
 #include "ui/receive_command.h"
 
@@ -31,27 +31,10 @@ namespace {
 constexpr int WaitMs = 15000;
 constexpr int NoradId = 99901;
 
-QByteArray statusFrames(int count) {
-    tools::KissLogBuilder log;
-    for (int n = 0; n < count; ++n) {
-        log.status(static_cast<std::uint16_t>(40000 + n));
-    }
-    return QByteArray::fromStdString(log.bytes());
-}
-
-std::vector<std::uint8_t> overTheAir(int n) {
-    const std::string bytes =
-        tools::ax25Header() + tools::statusInformationField(static_cast<std::uint16_t>(40000 + n));
-    return {bytes.begin(), bytes.end()};
-}
+using testsupport::statusFrames;
 
 QString serverUrl(quint16 port, const QString& userInfo = {}) {
-    QUrl url(QStringLiteral("http://127.0.0.1/api/telemetry/"));
-    url.setPort(port);
-    if (!userInfo.isEmpty()) {
-        url.setUserInfo(userInfo);
-    }
-    return url.toString();
+    return testsupport::loopbackServerUrl(port, userInfo, QStringLiteral("/api/telemetry/"));
 }
 
 } // namespace
@@ -154,24 +137,15 @@ void TestReceptionSids::everyFrameOnceWithTheCounts() {
 
     const auto locator = core::positionOfLocator("JN49gr");
     QVERIFY(locator.has_value());
+    const testsupport::ExpectedSubmission expected{NoradId,          "QZ9GS/P", *locator,
+                                                   VANTOREL_VERSION, before,    after};
     for (int n = 0; n < Frames; ++n) {
-        const testsupport::CapturedRequest& request = server.requests().at(n);
-        QCOMPARE(request.method, QByteArray("POST"));
-        QCOMPARE(request.path, QByteArray("/api/telemetry/"));
-        QCOMPARE(request.contentType, QByteArray("application/x-www-form-urlencoded"));
-        core::SidsSubmission submission;
-        std::string error;
-        QVERIFY2(core::parseSidsSubmission({}, request.body.toStdString(), submission, error),
-                 error.c_str());
-        QCOMPARE(submission.noradId, NoradId);
-        QCOMPARE(submission.source, std::string("QZ9GS/P"));
-        // Once each, in the order received, as received over the air.
-        QCOMPARE(submission.frame, overTheAir(n));
-        QVERIFY(std::abs(submission.position.latitude - locator->latitude) < 1e-4);
-        QVERIFY(std::abs(submission.position.longitude - locator->longitude) < 1e-4);
-        QCOMPARE(submission.version, std::string(VANTOREL_VERSION));
-        const qint64 time = submission.time.time_since_epoch().count();
-        QVERIFY(time >= before - 1000 && time <= after);
+        QCOMPARE(server.requests().at(n).path, QByteArray("/api/telemetry/"));
+        // Once each, in the order received.
+        testsupport::verifySubmission(server.requests().at(n), n, expected);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
     }
 }
 
