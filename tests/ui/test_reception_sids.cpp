@@ -7,6 +7,7 @@
 #include "core/station_position.h"
 #include "live/station_settings.h"
 #include "live/tnc_endpoint.h"
+#include "tests/support/free_port.h"
 #include "tests/support/sids_capturing_server.h"
 #include "tests/support/sids_frames.h"
 #include "tests/support/window_fixture.h"
@@ -47,6 +48,7 @@ private slots:
     void cleanup();
     void everyFrameOnceWithTheCounts();
     void refusalShowsTheAnswerWithoutThePassword();
+    void unreachableServerWaits();
     void refusedAtStart_data();
     void refusedAtStart();
 
@@ -166,6 +168,22 @@ void TestReceptionSids::refusalShowsTheAnswerWithoutThePassword() {
     m_window->stopReceiving();
     // A refusal is not tried again: one request per frame.
     QCOMPARE(server.requests().size(), 3);
+}
+
+void TestReceptionSids::unreachableServerWaits() {
+    saveSettings({serverUrl(testsupport::freePort(), u"op:secret"_qs)});
+    QVERIFY(startReceiving());
+    send(statusFrames(3));
+    const ui::StatusLine& status = m_window->statusLine();
+    QTRY_VERIFY2_WITH_TIMEOUT(status.fullText().contains(u"SiDS: 0 sent, 3 waiting, 0 refused"_qs),
+                              qPrintable(status.fullText()), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(status.toolTip().contains(u"; trying again in "_qs),
+                              qPrintable(status.toolTip()), WaitMs);
+    QVERIFY(!status.toolTip().contains(u"secret"_qs));
+    m_window->stopReceiving();
+    // What waits stays waiting, and says so at the end.
+    QVERIFY2(status.fullText().endsWith(u"SiDS: 0 sent, 3 waiting, 0 refused"_qs),
+             qPrintable(status.fullText()));
 }
 
 void TestReceptionSids::refusedAtStart_data() {
