@@ -14,6 +14,7 @@
 #include "live/end_signals.h"
 #include "live/reception.h"
 #include "live/sids_sharing.h"
+#include "live/sids_start.h"
 #include "live/station_settings.h"
 #include "messages.h"
 
@@ -83,9 +84,10 @@ ArchiveChoice chooseArchive(const DecodeOptions& options) {
     return choice;
 }
 
-// Who shares, and with which servers: each option, else the settings'.
-// Settled before anything is opened: sending as nobody, from nowhere or for
-// no spacecraft is a usage error, never a quiet session without sending.
+// Who shares, and with which servers: each option, else the settings'; the
+// rule is the window's too (live/sids_start.h). Settled before anything is
+// opened: sending as nobody, from nowhere or for no spacecraft is a usage
+// error, never a quiet session without sending.
 struct SidsChoice {
     QList<QUrl> servers;
     live::SidsStation station;
@@ -93,55 +95,42 @@ struct SidsChoice {
 };
 
 SidsChoice chooseSids(const DecodeOptions& options) {
-    SidsChoice choice;
-    const live::SidsSettings settings = live::SidsSettings::load();
-    QStringList urls;
-    for (const std::string& url : options.sidsServers) {
-        urls.append(QString::fromStdString(url));
-    }
-    if (urls.isEmpty() && settings.sending) {
-        urls = settings.serverUrls;
-    }
-    for (const QString& text : urls) {
-        const QUrl url(text.trimmed(), QUrl::StrictMode);
-        if (QString error; !live::SidsSender::isServerUrl(url, error)) {
-            choice.error = "--sids: " + error.toStdString();
-            return choice;
+    live::SidsRequest request = live::SidsRequest::fromSettings();
+    if (!options.sidsServers.empty()) {
+        request.serverUrls.clear();
+        for (const std::string& url : options.sidsServers) {
+            request.serverUrls.append(QString::fromStdString(url));
         }
-        choice.servers.append(url);
     }
-    if (choice.servers.isEmpty()) {
-        return choice;
-    }
-    const live::StationSettings station = live::StationSettings::load();
     if (options.noradId) {
-        choice.station.noradId = *options.noradId;
-    } else if (settings.noradId && *settings.noradId > 0) {
-        choice.station.noradId = *settings.noradId;
-    } else {
-        choice.error =
-            "SiDS sending needs the spacecraft's NORAD ID: give --norad-id N, or set it in "
-            "the window's settings";
-        return choice;
+        request.noradId = options.noradId;
     }
-    const QString callsign =
-        options.station ? QString::fromStdString(*options.station) : station.callsign;
-    if (callsign.trimmed().isEmpty()) {
-        choice.error =
-            "SiDS sending needs the station's callsign: give --station CALLSIGN, or set it "
-            "in the window's settings";
-        return choice;
+    if (options.station) {
+        request.callsign = QString::fromStdString(*options.station);
     }
     if (options.position) {
-        choice.station.position = *options.position;
-    } else if (const auto position = station.effectivePosition()) {
-        choice.station.position = *position;
-    } else {
-        choice.error = "SiDS sending needs the station's position: give --position LAT,LON, or set "
-                       "the position or locator in the window's settings";
+        request.position = options.position;
+    }
+    const live::SidsStart start = live::settleSids(request);
+    SidsChoice choice;
+    if (!start.urlError.isEmpty()) {
+        choice.error = "--sids: " + start.urlError.toStdString();
         return choice;
     }
-    choice.station.version = VANTOREL_VERSION;
+    if (!start.missing.empty()) {
+        // The first missing, with the option that gives it.
+        const live::SidsNeed need = start.missing.front();
+        const char* hint = need == live::SidsNeed::NoradId
+                               ? ": give --norad-id N, or set it in the window's settings"
+                           : need == live::SidsNeed::Callsign
+                               ? ": give --station CALLSIGN, or set it in the window's settings"
+                               : ": give --position LAT,LON, or set the position or locator in the "
+                                 "window's settings";
+        choice.error = live::sidsMissingText({need}).toStdString() + hint;
+        return choice;
+    }
+    choice.servers = start.servers;
+    choice.station = start.station;
     return choice;
 }
 

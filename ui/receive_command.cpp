@@ -2,6 +2,7 @@
 #include "receive_command.h"
 
 #include "archive/archive_location.h"
+#include "live/sids_start.h"
 #include "live/station_settings.h"
 #include "message_box.h"
 #include "session.h"
@@ -41,6 +42,10 @@ ReceiveCommand::ReceiveCommand(Session& session, core::ReaderListener& shown,
         m_notices.append(text);
         showState();
     });
+    // The counts change with every frame sent: a line redrawn once a second
+    // is all an operator can read.
+    m_sidsCountsTimer.setInterval(std::chrono::seconds{1});
+    connect(&m_sidsCountsTimer, &QTimer::timeout, this, &ReceiveCommand::showSidsCounts);
 }
 
 ReceiveCommand::~ReceiveCommand() {
@@ -79,8 +84,16 @@ bool ReceiveCommand::start(const live::TncSource& source, const std::string& fol
     std::filesystem::create_directories(folder, ignored);
     m_recordingError.clear();
     m_notices.clear();
-    m_archiveProblem = chooseArchive();
+    if (QString refusal; !prepareSids(refusal)) {
+        const QString name = live::displayName(source);
+        refuse(name, u": " + refusal,
+               u"Cannot receive from " + name + u": " + refusal +
+                   u".\n\nNothing is received; set what is missing in Archive → Settings…, or "
+                   u"turn SiDS sending off there.");
+        return false;
+    }
     if (!m_reception.startInFolder(source, folder)) {
+        m_sids.reset();
         const QString path = m_reception.recordingPath();
         const QString verdict = u" could not be created: " + m_reception.errorString();
         refuse(path, verdict,
@@ -92,9 +105,73 @@ bool ReceiveCommand::start(const live::TncSource& source, const std::string& fol
     m_session.setCurrentFile(m_reception.recordingFile());
     m_widgets.receiveCommand->setText(StopText);
     m_widgets.openCommand->setEnabled(false);
+    if (m_sids) {
+        m_sids->start();
+        m_sidsCountsTimer.start();
+    }
     emit started();
     showState();
     return true;
+}
+
+bool ReceiveCommand::prepareSids(QString& refusal) {
+    m_sids.reset();
+    m_sidsCounts.clear();
+    m_sidsNote.clear();
+    m_sidsFailed = false;
+    m_reception.setSidsServers({});
+    const live::SidsStart sids = live::settleSids(live::SidsRequest::fromSettings());
+    if (!sids.urlError.isEmpty()) {
+        refusal = u"SiDS sending: " + sids.urlError;
+        return false;
+    }
+    if (!sids.ok()) {
+        refusal = live::sidsMissingText(sids.missing);
+        return false;
+    }
+    std::optional<archive::ArchiveLocation> location;
+    m_archiveProblem = chooseArchive(sids.sends(), location);
+    if (!sids.sends()) {
+        return true;
+    }
+    if (!location) {
+        refusal = QStringLiteral("SiDS sending needs the archive, and there is no place for the "
+                                 "default one");
+        return false;
+    }
+    m_sids = std::make_unique<live::SidsSharing>(*location, sids.servers, sids.station);
+    m_reception.setSidsServers(m_sids->serverKeys());
+    m_sidsCounts = m_sids->countsText();
+    // Every text names a server without its password (SidsSender::serverName).
+    connect(m_sids.get(), &live::SidsSharing::refused, this, [this](const QString& message) {
+        m_sidsNote = message;
+        showState();
+    });
+    connect(m_sids.get(), &live::SidsSharing::retrying, this,
+            [this](const QString& message, int seconds) {
+                m_sidsNote = message + u"; trying again in " + QString::number(seconds) + u" s";
+                showState();
+            });
+    connect(m_sids.get(), &live::SidsSharing::failed, this, [this](const QString& message) {
+        m_sidsNote = message;
+        m_sidsFailed = true;
+        showState();
+    });
+    connect(m_sids.get(), &live::SidsSharing::countsChanged, this, [this] {
+        // A sender that works again clears the failure it reported.
+        m_sidsFailed = false;
+    });
+    return true;
+}
+
+void ReceiveCommand::showSidsCounts() {
+    if (m_sids == nullptr) {
+        return;
+    }
+    if (const QString text = m_sids->countsText(); text != m_sidsCounts) {
+        m_sidsCounts = text;
+        showState();
+    }
 }
 
 void ReceiveCommand::refuse(const QString& subject, const QString& verdict,
@@ -103,10 +180,12 @@ void ReceiveCommand::refuse(const QString& subject, const QString& verdict,
     showMessageBox(m_widgets.window, message, {}, QMessageBox::Warning);
 }
 
-QString ReceiveCommand::chooseArchive() {
+QString ReceiveCommand::chooseArchive(bool sending,
+                                      std::optional<archive::ArchiveLocation>& chosen) {
     const live::ArchiveSettings settings = live::ArchiveSettings::load();
     m_reception.setArchive(std::nullopt, {});
-    if (!settings.liveReception && m_archiveLocation.isEmpty()) {
+    chosen.reset();
+    if (!settings.liveReception && m_archiveLocation.isEmpty() && !sending) {
         return {};
     }
     const QString named =
@@ -123,6 +202,7 @@ QString ReceiveCommand::chooseArchive() {
         return {};
     }
     m_reception.setArchive(location, station);
+    chosen = location;
     return {};
 }
 
@@ -131,6 +211,13 @@ void ReceiveCommand::stop() {
         return;
     }
     m_reception.stop();
+    if (m_sids) {
+        // What the archive took last is counted; what waits stays in the
+        // outbox for the next reception or vantorel-archive sids-send.
+        m_sidsCountsTimer.stop();
+        m_sids->stop();
+        m_sidsCounts = m_sids->countsText();
+    }
     m_widgets.receiveCommand->setText(ReceiveText);
     m_widgets.openCommand->setEnabled(true);
     showState();
@@ -166,6 +253,10 @@ void ReceiveCommand::showState() {
         } else if (m_reception.archives()) {
             parts.append(live::describeArchiveBriefly(m_reception.archiveState()));
         }
+        // Last of the state, as the line keeps its end in view when narrow.
+        if (!m_sidsCounts.isEmpty()) {
+            parts.append(m_sidsCounts);
+        }
         parts.append(m_notices);
         if (running || !m_recordingError.isEmpty()) {
             return u": " + parts.join(QStringLiteral("; "));
@@ -176,7 +267,7 @@ void ReceiveCommand::showState() {
     const bool down = running && state.phase == live::ConnectionState::Phase::Waiting;
     const bool archiveAway =
         m_reception.archives() && live::archiveNeedsAttention(m_reception.archiveState());
-    const auto outcome = down || archiveAway || !m_recordingError.isEmpty()
+    const auto outcome = down || archiveAway || m_sidsFailed || !m_recordingError.isEmpty()
                              ? StatusLine::Outcome::Failure
                              : StatusLine::Outcome::Success;
     const QString brief = verdict(live::describeConnectionBriefly(state));
@@ -184,6 +275,9 @@ void ReceiveCommand::showState() {
         QString full = path + verdict(live::describeConnection(state));
         if (m_reception.archives()) {
             full += u"\n" + live::describeArchive(m_reception.archiveState());
+        }
+        if (!m_sidsNote.isEmpty()) {
+            full += u"\n" + m_sidsNote;
         }
         m_widgets.statusLine->showState(path, brief, outcome, full);
     } else {

@@ -23,15 +23,28 @@
 // another archive. The status line adds
 // where the archiving stands ("archive: 243 frames"), in the failure colour
 // while the archive cannot be reached.
+//
+// With SiDS sending on in the settings, every frame archived is also shared
+// with the settings' servers (live::SidsSharing, as vantorel-decode does),
+// and the status line adds their counts beside the connection's state
+// ("SiDS: 243 sent, 2 waiting, 0 refused"), refreshed at most once a second;
+// the tooltip gives the latest refusal with the server's answer. The frames
+// wait in the archive's outbox, so sending archives even when live archiving
+// is turned off. A reception that should send but cannot (no NORAD ID,
+// callsign or position, a URL that is not http(s), no archive) is refused
+// with what is missing, never started quietly without sending.
 #pragma once
 
 #include "live/reception.h"
+#include "live/sids_sharing.h"
 #include "receive_dialog.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <memory>
 #include <string>
 
 class QAction;
@@ -83,6 +96,8 @@ public:
 
     bool isReceiving() const { return m_reception.isRunning(); }
     live::Reception& reception() { return m_reception; }
+    // Of the reception running or the last one; null when it did not send.
+    live::SidsSharing* sidsSharing() { return m_sids.get(); }
 
 signals:
     // A fresh selection has started: the store is empty.
@@ -95,9 +110,14 @@ private:
     void refuse(const QString& subject, const QString& verdict, const QString& message);
     void showState();
     void recordingFailed(const QString& errorString);
-    // Sets the reception's archive from the settings and the command line; a
-    // reason to show when it cannot archive.
-    QString chooseArchive();
+    // Sets the reception's archive from the settings and the command line
+    // (always when sending, which needs it); a reason to show when it cannot
+    // archive. location: the archive chosen.
+    QString chooseArchive(bool sending, std::optional<archive::ArchiveLocation>& location);
+    // Sets up SiDS sending as the settings have it; false with the reason
+    // when they ask for sending that cannot be.
+    bool prepareSids(QString& refusal);
+    void showSidsCounts();
 
     Session& m_session;
     Widgets m_widgets;
@@ -107,6 +127,13 @@ private:
     QStringList m_notices;
     QString m_archiveLocation;
     QString m_archiveProblem;
+    std::unique_ptr<live::SidsSharing> m_sids;
+    // The counts as the status line shows them, and the latest refusal,
+    // retry or failure of sending.
+    QString m_sidsCounts;
+    QString m_sidsNote;
+    bool m_sidsFailed = false;
+    QTimer m_sidsCountsTimer;
 };
 
 } // namespace vantorel::ui

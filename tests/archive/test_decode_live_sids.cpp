@@ -13,7 +13,7 @@
 #include "tests/support/free_port.h"
 #include "tests/support/live_decode_session.h"
 #include "tests/support/sids_capturing_server.h"
-#include "tools/kiss_log_builder.h"
+#include "tests/support/sids_frames.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,29 +43,11 @@ public:
         : LiveDecodeSession(QStringLiteral(VANTOREL_DECODE_PATH), home, options) {}
 };
 
-// Status frames first .. first + count - 1: each one's bytes over the air
-// tell which it is.
-QByteArray statusFrames(int count, int first = 0) {
-    tools::KissLogBuilder log;
-    for (int i = first; i < first + count; ++i) {
-        log.status(static_cast<std::uint16_t>(40000 + i));
-    }
-    return QByteArray::fromStdString(log.bytes());
-}
-
-std::vector<std::uint8_t> overTheAir(int n) {
-    const std::string bytes =
-        tools::ax25Header() + tools::statusInformationField(static_cast<std::uint16_t>(40000 + n));
-    return {bytes.begin(), bytes.end()};
-}
+using testsupport::overTheAir;
+using testsupport::statusFrames;
 
 QString url(quint16 port, const QString& userInfo = {}) {
-    QUrl server(QStringLiteral("http://127.0.0.1/"));
-    server.setPort(port);
-    if (!userInfo.isEmpty()) {
-        server.setUserInfo(userInfo);
-    }
-    return server.toString();
+    return testsupport::loopbackServerUrl(port, userInfo);
 }
 
 QStringList sharingOptions(const std::string& location, const QString& server) {
@@ -190,23 +172,13 @@ void TestDecodeLiveSids::requestsFieldByFieldFromTheSettings() {
 
     const auto locator = core::positionOfLocator("JN49gr");
     QVERIFY(locator.has_value());
+    const testsupport::ExpectedSubmission expected{NoradId.toLongLong(), "QZ9GS/P", *locator,
+                                                   VANTOREL_VERSION,     before,    after};
     for (int n = 0; n < Frames; ++n) {
-        const testsupport::CapturedRequest& request = server.requests().at(n);
-        QCOMPARE(request.method, QByteArray("POST"));
-        QCOMPARE(request.contentType, QByteArray("application/x-www-form-urlencoded"));
-        core::SidsSubmission submission;
-        std::string error;
-        QVERIFY2(core::parseSidsSubmission({}, request.body.toStdString(), submission, error),
-                 error.c_str());
-        QCOMPARE(submission.noradId, NoradId.toLongLong());
-        QCOMPARE(submission.source, std::string("QZ9GS/P"));
-        // In the order received, as received over the air.
-        QCOMPARE(submission.frame, overTheAir(n));
-        QVERIFY(std::abs(submission.position.latitude - locator->latitude) < 1e-4);
-        QVERIFY(std::abs(submission.position.longitude - locator->longitude) < 1e-4);
-        QCOMPARE(submission.version, std::string(VANTOREL_VERSION));
-        const qint64 time = submission.time.time_since_epoch().count();
-        QVERIFY(time >= before - 1000 && time <= after);
+        testsupport::verifySubmission(server.requests().at(n), n, expected);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
     }
 }
 

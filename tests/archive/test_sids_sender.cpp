@@ -2,15 +2,20 @@
 // The SiDS sender against a small server of the test that captures each
 // request and gives the answer the case asks for: the request field by field,
 // what each answer does to the outbox, the order of frames, and a password
-// kept out of every name and message.
+// kept out of every name and message; and over TLS on loopback, with a
+// certificate made for the test: refused while it is not trusted, sent once it
+// is.
 #include "archive/archive.h"
 #include "archive/sids_outbox.h"
 #include "core/sids_submission.h"
 #include "live/sids_sender.h"
 #include "tests/support/archive_backends.h"
+#include "tests/support/loopback_certificate.h"
 #include "tests/support/sids_capturing_server.h"
 
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -224,6 +229,76 @@ private slots:
         QString error;
         QCOMPARE(live::SidsSender::isServerUrl(QUrl(url, QUrl::StrictMode), error), valid);
         QCOMPARE(error.isEmpty(), valid);
+    }
+
+    void https_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("refused");
+        QTest::newRow("untrusted: refused with the certificate error") << false << 0 << 1;
+        QTest::newRow("its CA trusted: sent") << true << 1 << 0;
+    }
+
+    void https() {
+        QFETCH(bool, trusted);
+        QFETCH(int, sent);
+        QFETCH(int, refused);
+        const OutboxCounts counts{sent, 0, refused};
+        if (!QSslSocket::supportsSsl()) {
+            QFAIL("Qt Network has no TLS backend");
+        }
+        const testsupport::LoopbackCertificate made =
+            testsupport::makeLoopbackCertificate(m_dir.path());
+        QVERIFY2(made.error.isEmpty(), qPrintable(made.error));
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(made.certificate);
+        tls.setPrivateKey(made.key);
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        CapturingServer server(201, tls);
+        QUrl url(QStringLiteral("https://op:secret@127.0.0.1/api/telemetry/"));
+        url.setPort(server.port());
+        archive::SidsOutbox outbox(*archive);
+        QVERIFY(outbox.queue(live::SidsSender::serverName(url).toStdString(), "QZ9GS", FrameTime,
+                             frameBytes(0x5A)));
+
+        // The process's defaults are the system's certificates, as the
+        // program has them; the test's CA is added to them, never put in
+        // their place, and the check of the peer stays as it is.
+        const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+        if (trusted) {
+            QSslConfiguration withTestCa = system;
+            withTestCa.addCaCertificate(made.certificate);
+            QSslConfiguration::setDefaultConfiguration(withTestCa);
+        }
+        live::SidsSender sender(*archive, url, station());
+        QSignalSpy idle(&sender, &live::SidsSender::idle);
+        QSignalSpy refusals(&sender, &live::SidsSender::refused);
+        QSignalSpy retrying(&sender, &live::SidsSender::retrying);
+        sender.start();
+        const bool done = idle.wait(10000);
+        QSslConfiguration::setDefaultConfiguration(system);
+        QVERIFY(done);
+        QCOMPARE(sender.counts(), counts);
+        QCOMPARE(retrying.size(), 0);
+        if (trusted) {
+            QCOMPARE(server.requests().size(), 1);
+            QVERIFY(server.requests().front().body.startsWith("noradID=99901&source=QZ9GS&"));
+            QCOMPARE(refusals.size(), 0);
+            return;
+        }
+        // Refused for good: tried once, not again.
+        QCOMPARE(refusals.size(), 1);
+        const QString message = refusals.front().front().toString();
+        QVERIFY2(message.contains(u"certificate"_qs, Qt::CaseInsensitive), qPrintable(message));
+        QVERIFY2(message.startsWith(u"https://op@127.0.0.1:"_qs), qPrintable(message));
+        QVERIFY(!message.contains(u"secret"_qs));
+        QCOMPARE(server.requests().size(), 0);
+        QTRY_COMPARE(server.handshakes(), 1);
+        QTest::qWait(300);
+        QCOMPARE(server.handshakes(), 1);
+        QCOMPARE(sender.counts(), counts);
     }
 
 private:

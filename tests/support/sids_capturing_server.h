@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A SiDS server of a test: captures each request and gives every one the
 // answer the test asks for, on a loopback port it listens on now or later
-// (a server that is down, then up).
+// (a server that is down, then up); over plain HTTP, or behind TLS with the
+// certificate the test gives it.
 #pragma once
 
 #include <QByteArray>
@@ -9,8 +10,12 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <memory>
 
 namespace vantorel::testsupport {
 
@@ -29,23 +34,45 @@ class CapturingServer final : public QObject {
 public:
     // listening: on a free port at once; else listen() starts it.
     explicit CapturingServer(int status, QByteArray body = {}, bool listening = true)
-        : m_status(status)
+        : m_server(std::make_unique<QTcpServer>())
+        , m_status(status)
         , m_body(std::move(body)) {
-        connect(&m_server, &QTcpServer::newConnection, this, &CapturingServer::take);
+        connect(m_server.get(), &QTcpServer::newConnection, this, &CapturingServer::take);
         if (listening) {
             listen(0);
         }
     }
 
-    bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
-    quint16 port() const { return m_server.serverPort(); }
+    // Behind TLS with the local certificate and key of tls, listening at once.
+    CapturingServer(int status, const QSslConfiguration& tls)
+        : m_status(status) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(tls);
+        connect(server.get(), &QSslServer::startedEncryptionHandshake, this,
+                [this] { ++m_handshakes; });
+        m_server = std::move(server);
+        // A TLS connection is pending once its handshake is done, well after
+        // newConnection.
+        connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+                &CapturingServer::take);
+        listen(0);
+    }
+
+    bool listen(quint16 port) { return m_server->listen(QHostAddress::LocalHost, port); }
+    quint16 port() const { return m_server->serverPort(); }
     const QList<CapturedRequest>& requests() const { return m_requests; }
+    // The TLS handshakes begun, those that failed included.
+    int handshakes() const { return m_handshakes; }
 
 private:
     void take() {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            // Behind TLS, the request may have come with the handshake.
+            if (socket->bytesAvailable() > 0) {
+                read(socket);
+            }
         }
     }
 
@@ -83,8 +110,9 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     int m_status;
+    int m_handshakes = 0;
     QByteArray m_body;
     QList<CapturedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
