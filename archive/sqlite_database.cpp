@@ -2,6 +2,7 @@
 #include "sqlite_database.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -115,15 +116,17 @@ public:
     }
 
     void addInteger(std::int64_t value) override {
-        m_values.push_back({Kind::Integer, value, 0, 0, 0});
+        m_values.push_back({static_cast<std::uint64_t>(value), 0, Kind::Integer});
     }
-    void addDouble(double value) override { m_values.push_back({Kind::Double, 0, value, 0, 0}); }
+    void addDouble(double value) override {
+        m_values.push_back({std::bit_cast<std::uint64_t>(value), 0, Kind::Double});
+    }
     // Copied: the caller may reuse its buffer for the next row.
     void addBytes(std::span<const std::uint8_t> value) override {
-        m_values.push_back({Kind::Bytes, 0, 0, m_bytes.size(), value.size()});
+        m_values.push_back({m_bytes.size(), value.size(), Kind::Bytes});
         m_bytes.insert(m_bytes.end(), value.begin(), value.end());
     }
-    void addNull() override { m_values.push_back({Kind::Null, 0, 0, 0, 0}); }
+    void addNull() override { m_values.push_back({0, 0, Kind::Null}); }
 
     bool endRow() override {
         const std::size_t columns = m_table.columns.size();
@@ -142,12 +145,11 @@ public:
 private:
     static constexpr int MaxBatchRows = 64;
     enum class Kind { Integer, Double, Bytes, Null };
+    // An integer's or a double's bits, or where its bytes begin in m_bytes.
     struct Value {
+        std::uint64_t bits;
+        std::size_t size;
         Kind kind;
-        std::int64_t integer;
-        double real;
-        std::size_t bytesOffset;
-        std::size_t bytesSize;
     };
 
     bool writeBatch() {
@@ -207,14 +209,13 @@ private:
             }
             switch (value.kind) {
             case Kind::Integer:
-                insert.bindInteger(index, value.integer);
+                insert.bindInteger(index, static_cast<std::int64_t>(value.bits));
                 break;
             case Kind::Double:
-                insert.bindDouble(index, value.real);
+                insert.bindDouble(index, std::bit_cast<double>(value.bits));
                 break;
             case Kind::Bytes:
-                insert.bindBytesInPlace(index,
-                                        {m_bytes.data() + value.bytesOffset, value.bytesSize});
+                insert.bindBytesInPlace(index, {m_bytes.data() + value.bits, value.size});
                 break;
             case Kind::Null:
                 break;
