@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sqlite_database.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -94,77 +96,168 @@ private:
     bool m_done = false;
 };
 
-// Rows are written by INSERTs that name only the columns a row has values
-// for, one statement per such set of columns: the columns a row leaves NULL
-// (the channels of other kinds, in a frame) then cost nothing at all.
+// Rows are gathered and written many to an INSERT: each statement run costs
+// a cursor opened and a seek from the root, which one row per run pays in
+// full (most of an import's time went there). A full batch goes through one
+// statement of many rows with every column, its NULLs left unbound; the rows
+// left at finish() go one at a time through INSERTs that name only the columns
+// the row has values for, one statement per such set of columns.
 class SqliteBulkInsert final : public BulkInsert {
 public:
-    SqliteBulkInsert(SqliteDatabase& database, const BulkTable& table)
+    SqliteBulkInsert(SqliteDatabase& database, sqlite3* handle, const BulkTable& table)
         : m_database(database)
         , m_table(table) {
-        m_values.reserve(table.columns.size());
+        // Within the engine's bound on values per statement, and no more
+        // rows than help: beyond a few dozen the run's own cost is noise.
+        const auto columns = static_cast<int>(std::max<std::size_t>(table.columns.size(), 1));
+        const int values = sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+        m_batchRows = static_cast<std::size_t>(std::clamp(values / columns, 1, MaxBatchRows));
+        m_values.reserve(table.columns.size() * m_batchRows);
     }
 
     void addInteger(std::int64_t value) override {
-        m_values.push_back({Kind::Integer, value, 0, {}});
+        m_values.push_back({static_cast<std::uint64_t>(value), 0, Kind::Integer});
     }
-    void addDouble(double value) override { m_values.push_back({Kind::Double, 0, value, {}}); }
-    // The caller's bytes stay put until endRow() has written the row.
+    void addDouble(double value) override {
+        m_values.push_back({std::bit_cast<std::uint64_t>(value), 0, Kind::Double});
+    }
+    // Copied: the caller may reuse its buffer for the next row.
     void addBytes(std::span<const std::uint8_t> value) override {
-        m_values.push_back({Kind::Bytes, 0, 0, value});
+        m_values.push_back({m_bytes.size(), value.size(), Kind::Bytes});
+        m_bytes.insert(m_bytes.end(), value.begin(), value.end());
     }
-    void addNull() override { m_values.push_back({Kind::Null, 0, 0, {}}); }
+    void addNull() override { m_values.push_back({0, 0, Kind::Null}); }
 
     bool endRow() override {
-        if (m_failed || m_values.size() != m_table.columns.size()) {
-            m_failed = true;
-            m_values.clear();
-            return false;
+        const std::size_t columns = m_table.columns.size();
+        if (m_failed || m_values.size() != (m_rows + 1) * columns) {
+            return fail();
         }
-        std::uint64_t present = 0;
-        for (std::size_t i = 0; i < m_values.size(); ++i) {
-            if (m_values[i].kind != Kind::Null) {
-                present |= std::uint64_t{1} << i;
-            }
+        ++m_rows;
+        if (m_rows < m_batchRows) {
+            return true;
         }
-        SqliteStatement* insert = statementFor(present);
+        return m_batchRows > 1 ? writeBatch() : writeSingles();
+    }
+
+    bool finish() override { return writeSingles(); }
+
+private:
+    static constexpr int MaxBatchRows = 64;
+    enum class Kind { Integer, Double, Bytes, Null };
+    // An integer's or a double's bits, or where its bytes begin in m_bytes.
+    struct Value {
+        std::uint64_t bits;
+        std::size_t size;
+        Kind kind;
+    };
+
+    bool writeBatch() {
+        SqliteStatement* insert = batchStatement();
         if (insert == nullptr) {
-            m_failed = true;
-            m_values.clear();
-            return false;
+            return fail();
         }
+        bindRow(*insert, 0, m_values.size(), true);
+        const bool ok = insert->run();
+        // Its NULLs are left unbound in the next batch too.
+        insert->restart();
+        clear();
+        return ok || fail();
+    }
+
+    bool writeSingles() {
+        const std::size_t columns = m_table.columns.size();
+        for (std::size_t row = 0; !m_failed && row < m_rows; ++row) {
+            std::uint64_t present = 0;
+            for (std::size_t i = 0; i < columns; ++i) {
+                if (m_values[row * columns + i].kind != Kind::Null) {
+                    present |= std::uint64_t{1} << i;
+                }
+            }
+            SqliteStatement* insert = statementFor(present);
+            if (insert == nullptr) {
+                return fail();
+            }
+            bindRow(*insert, row * columns, columns, false);
+            m_failed = !insert->run();
+            // Every value of the next row with these columns is bound anew.
+            insert->rewind();
+        }
+        clear();
+        return !m_failed;
+    }
+
+    bool fail() {
+        m_failed = true;
+        clear();
+        return false;
+    }
+    void clear() {
+        m_values.clear();
+        m_bytes.clear();
+        m_rows = 0;
+    }
+
+    // Binds count values from first on: by place when every column has its
+    // parameter, otherwise only the values that are not NULL, in order.
+    void bindRow(SqliteStatement& insert, std::size_t first, std::size_t count, bool byPlace) {
         int index = 0;
-        for (const Value& value : m_values) {
+        for (std::size_t i = first; i < first + count; ++i) {
+            const Value& value = m_values[i];
+            if (value.kind != Kind::Null || byPlace) {
+                ++index;
+            }
             switch (value.kind) {
             case Kind::Integer:
-                insert->bindInteger(++index, value.integer);
+                insert.bindInteger(index, static_cast<std::int64_t>(value.bits));
                 break;
             case Kind::Double:
-                insert->bindDouble(++index, value.real);
+                insert.bindDouble(index, std::bit_cast<double>(value.bits));
                 break;
             case Kind::Bytes:
-                insert->bindBytesInPlace(++index, value.bytes);
+                insert.bindBytesInPlace(index, {m_bytes.data() + value.bits, value.size});
                 break;
             case Kind::Null:
                 break;
             }
         }
-        m_values.clear();
-        m_failed = !insert->run();
-        // Every value of the next row with these columns is bound anew.
-        insert->rewind();
-        return !m_failed;
     }
-    bool finish() override { return !m_failed; }
 
-private:
-    enum class Kind { Integer, Double, Bytes, Null };
-    struct Value {
-        Kind kind;
-        std::int64_t integer;
-        double real;
-        std::span<const std::uint8_t> bytes;
-    };
+    // "INSERT INTO table (the named columns) VALUES " and one row's "(?, ...)".
+    std::string insertHead(std::uint64_t present, std::string& row) const {
+        std::string sql = "INSERT INTO ";
+        sql += m_table.name;
+        sql += " (";
+        row.assign(1, '(');
+        for (std::size_t i = 0; i < m_table.columns.size(); ++i) {
+            if ((present >> i & 1) == 0) {
+                continue;
+            }
+            if (row.size() > 1) {
+                sql += ", ";
+                row += ", ";
+            }
+            sql += m_table.columns[i].name;
+            row += '?';
+        }
+        sql += ") VALUES ";
+        row += ')';
+        return sql;
+    }
+
+    SqliteStatement* batchStatement() {
+        if (m_batch == nullptr) {
+            // Built from the program's own table description only.
+            std::string row;
+            std::string sql = insertHead(~std::uint64_t{0}, row);
+            for (std::size_t i = 0; i < m_batchRows; ++i) {
+                sql += i == 0 ? "" : ", ";
+                sql += row;
+            }
+            m_batch = static_cast<SqliteStatement*>(m_database.statement(sql));
+        }
+        return m_batch;
+    }
 
     SqliteStatement* statementFor(std::uint64_t present) {
         for (const auto& [columns, statement] : m_statements) {
@@ -172,23 +265,8 @@ private:
                 return statement;
             }
         }
-        // Built from the program's own table description only.
-        std::string sql = "INSERT INTO ";
-        sql += m_table.name;
-        sql += " (";
-        std::string values;
-        for (std::size_t i = 0; i < m_table.columns.size(); ++i) {
-            if ((present >> i & 1) == 0) {
-                continue;
-            }
-            if (!values.empty()) {
-                sql += ", ";
-                values += ", ";
-            }
-            sql += m_table.columns[i].name;
-            values += '?';
-        }
-        sql += ") VALUES (" + values + ")";
+        std::string row;
+        const std::string sql = insertHead(present, row) + row;
         auto* statement = static_cast<SqliteStatement*>(m_database.statement(sql));
         if (statement != nullptr) {
             m_statements.emplace_back(present, statement);
@@ -198,7 +276,12 @@ private:
 
     SqliteDatabase& m_database;
     BulkTable m_table;
+    std::size_t m_batchRows = 1;
+    // The rows not written yet, their values one after the other.
     std::vector<Value> m_values;
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_rows = 0;
+    SqliteStatement* m_batch = nullptr;
     // By the columns they fill; a table's rows come in a few such sets.
     std::vector<std::pair<std::uint64_t, SqliteStatement*>> m_statements;
     bool m_failed = false;
@@ -313,7 +396,7 @@ std::unique_ptr<BulkInsert> SqliteDatabase::bulkInsert(const BulkTable& table) {
         setErrorString("a bulk insert of more than 64 columns");
         return nullptr;
     }
-    return std::make_unique<SqliteBulkInsert>(*this, table);
+    return std::make_unique<SqliteBulkInsert>(*this, m_handle, table);
 }
 
 bool SqliteDatabase::beginWrite() {
