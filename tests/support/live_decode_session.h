@@ -48,6 +48,10 @@ public:
             m_process.kill();
             m_process.waitForFinished();
         }
+        if (QTest::currentTestFailed()) {
+            m_error += m_process.readAllStandardError();
+            qWarning("vantorel-decode's standard error:\n%s", m_error.constData());
+        }
     }
     Q_DISABLE_COPY_MOVE(LiveDecodeSession)
 
