@@ -33,14 +33,9 @@ constexpr std::string_view InsertSourceSql =
 // which no source has.
 constexpr std::size_t UpdateSourceRows = 64;
 std::string updateSourcesSql(std::size_t rows) {
-    std::string sql = "UPDATE source SET frames = frames + v.column2,"
-                      " new_frames = new_frames + v.column3,"
-                      " untimed_frames = untimed_frames + v.column4 FROM (VALUES ";
-    for (std::size_t row = 0; row < rows; ++row) {
-        sql += row == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
-    }
-    sql += ") AS v WHERE source.id = v.column1";
-    return sql;
+    return "UPDATE source SET frames = frames + v.column2, new_frames = new_frames + v.column3,"
+           " untimed_frames = untimed_frames + v.column4 FROM (VALUES " +
+           placeholderRows(rows, 4) + ") AS v WHERE source.id = v.column1";
 }
 constexpr std::string_view LowestIdSql = "SELECT coalesce(min(id), 0) FROM frame";
 constexpr std::string_view NearbyFramesSql =

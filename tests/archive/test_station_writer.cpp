@@ -168,9 +168,10 @@ private slots:
         QCOMPARE(passes.front().frames, frames);
     }
 
-    // A commit brings the counts of every station's source up to date at
-    // once, however many stations it holds (they go to the archive in sets).
-    void sourceCountsOfManyStations_data() {
+    // A commit brings the counts of every station's source and its share of
+    // the pass up to date at once, however many stations it holds (they go
+    // to the archive in sets).
+    void countsOfManyStations_data() {
         QTest::addColumn<int>("stations");
         QTest::newRow("one") << 1;
         QTest::newRow("three") << 3;
@@ -179,7 +180,7 @@ private slots:
         QTest::newRow("two sets and a few") << 131;
     }
 
-    void sourceCountsOfManyStations() {
+    void countsOfManyStations() {
         QFETCH_GLOBAL(QString, backend);
         QFETCH(int, stations);
 
@@ -193,7 +194,7 @@ private slots:
         // of its own in each.
         for (int round = 0; round < 2; ++round) {
             for (int station = 0; station < stations; ++station) {
-                server.selectStation("S" + std::to_string(station), "192.0.2.1");
+                server.selectStation(std::string("S").append(std::to_string(station)), "192.0.2.1");
                 const std::int64_t time = BaseMs + round * 60000 + station;
                 if (round == 0) {
                     QVERIFY(server.append(frameOf(1), time));
@@ -217,6 +218,20 @@ private slots:
         }
         QVERIFY(!sources->failed());
         QCOMPARE(seen, stations);
+
+        // The second commit extends the first one's pass: every station
+        // heard three of its frames, and none is counted twice.
+        std::vector<archive::PassInfo> passes;
+        std::string error;
+        QVERIFY2(archive::PassList::read(archive->database(), {BaseMs - 3600000, BaseMs + 3600000},
+                                         passes, error),
+                 error.c_str());
+        QCOMPARE(passes.size(), std::size_t{1});
+        QCOMPARE(passes.front().frames, 1 + 2 * stations);
+        QCOMPARE(passes.front().stations.size(), static_cast<std::size_t>(stations));
+        for (const archive::PassStation& station : passes.front().stations) {
+            QCOMPARE(station.receptions, 3);
+        }
     }
 
 private:
