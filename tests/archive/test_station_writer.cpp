@@ -70,6 +70,12 @@ std::vector<Step> stepsOf(const QString& script) {
     return steps;
 }
 
+archive::SourceDescription submissions() {
+    archive::SourceDescription source;
+    source.kind = archive::SourceKind::Submission;
+    return source;
+}
+
 } // namespace
 
 class TestStationWriter final : public QObject {
@@ -123,9 +129,7 @@ private slots:
 
         auto archive = testsupport::ArchiveBackends::freshArchive(backend, m_dir);
         QVERIFY(archive);
-        archive::SourceDescription submissions;
-        submissions.kind = archive::SourceKind::Submission;
-        ArchiveWriter server(*archive, submissions, ArchiveWriter::Mode::Live);
+        ArchiveWriter server(*archive, submissions(), ArchiveWriter::Mode::Live);
         for (const Step& step : stepsOf(script)) {
             if (step.commit) {
                 QVERIFY2(server.commit(), server.errorString().c_str());
@@ -186,9 +190,7 @@ private slots:
 
         auto archive = testsupport::ArchiveBackends::freshArchive(backend, m_dir);
         QVERIFY(archive);
-        archive::SourceDescription submissions;
-        submissions.kind = archive::SourceKind::Submission;
-        ArchiveWriter server(*archive, submissions, ArchiveWriter::Mode::Live);
+        ArchiveWriter server(*archive, submissions(), ArchiveWriter::Mode::Live);
         // Two commits, so that the counts add up: each station hears frame 1
         // in the first, which only the first station makes new, and one frame
         // of its own in each.
