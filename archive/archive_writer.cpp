@@ -7,6 +7,7 @@
 #include "rollup_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <iterator>
 #include <map>
@@ -25,9 +26,17 @@ constexpr std::string_view StationPositionSql =
 constexpr std::string_view InsertSourceSql =
     "INSERT INTO source (kind, name, size, sha256, station_id, archived_at)"
     " VALUES (?, ?, ?, ?, ?, ?) RETURNING id";
-constexpr std::string_view UpdateSourceSql =
-    "UPDATE source SET frames = frames + ?, new_frames = new_frames + ?,"
-    " untimed_frames = untimed_frames + ? WHERE id = ?";
+// The counts of many sources in one statement: a server's commit touches one
+// source per station, and a statement each would be a round trip each on
+// PostgreSQL. The rows come in sets of 1, 2, 4 … UpdateSourceRows so that few
+// statement texts are ever prepared; rows that fill a set name source 0,
+// which no source has.
+constexpr std::size_t UpdateSourceRows = 64;
+std::string updateSourcesSql(std::size_t rows) {
+    return "UPDATE source SET frames = frames + v.column2, new_frames = new_frames + v.column3,"
+           " untimed_frames = untimed_frames + v.column4 FROM (VALUES " +
+           placeholderRows(rows, 4) + ") AS v WHERE source.id = v.column1";
+}
 constexpr std::string_view LowestIdSql = "SELECT coalesce(min(id), 0) FROM frame";
 constexpr std::string_view NearbyFramesSql =
     "SELECT id, station_id, source_id, bytes FROM frame WHERE id >= ? AND id < ?";
@@ -793,19 +802,28 @@ bool ArchiveWriter::finishTransaction() {
     if (m_inTransactionWork && !m_inTransactionWork(m_frameIds, error)) {
         return fail(error);
     }
-    for (StationState& station : m_stations) {
-        if (!station.prepared) {
-            continue;
+    std::vector<const StationState*> sources;
+    for (const StationState& station : m_stations) {
+        if (station.prepared) {
+            sources.push_back(&station);
         }
-        Statement* source = m_db.statement(UpdateSourceSql);
-        if (source == nullptr) {
+    }
+    for (std::size_t first = 0; first < sources.size(); first += UpdateSourceRows) {
+        const std::size_t count = std::min(UpdateSourceRows, sources.size() - first);
+        const std::size_t rows = std::bit_ceil(count);
+        Statement* update = m_db.statement(updateSourcesSql(rows));
+        if (update == nullptr) {
             return fail(m_db.errorString());
         }
-        source->bindInteger(1, station.counts.frames);
-        source->bindInteger(2, station.counts.newFrames);
-        source->bindInteger(3, station.counts.untimed);
-        source->bindInteger(4, station.sourceId);
-        if (!source->run()) {
+        for (std::size_t row = 0; row < rows; ++row) {
+            const StationState* station = row < count ? sources[first + row] : nullptr;
+            const int column = static_cast<int>(4 * row);
+            update->bindInteger(column + 1, station != nullptr ? station->sourceId : 0);
+            update->bindInteger(column + 2, station != nullptr ? station->counts.frames : 0);
+            update->bindInteger(column + 3, station != nullptr ? station->counts.newFrames : 0);
+            update->bindInteger(column + 4, station != nullptr ? station->counts.untimed : 0);
+        }
+        if (!update->run()) {
             return fail(m_db.errorString());
         }
     }

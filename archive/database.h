@@ -156,4 +156,19 @@ private:
     std::string m_errorString;
 };
 
+// "(?, ?), (?, ?), (?, ?)" for rows of columns: the VALUES of a statement that
+// writes many rows in one round trip (both backends take the same text).
+inline std::string placeholderRows(std::size_t rows, std::size_t columns) {
+    std::string row = "(";
+    for (std::size_t column = 0; column < columns; ++column) {
+        row += column == 0 ? "?" : ", ?";
+    }
+    row += ')';
+    std::string text;
+    for (std::size_t i = 0; i < rows; ++i) {
+        text += i == 0 ? row : ", " + row;
+    }
+    return text;
+}
+
 } // namespace vantorel::archive

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace vantorel::archive {
@@ -14,6 +16,12 @@ namespace {
 constexpr std::string_view LastPassIdSql = "SELECT coalesce(max(id), 0) FROM pass";
 constexpr std::string_view DeletePassSql = "DELETE FROM pass WHERE id = ?";
 constexpr std::string_view DeletePassStationsSql = "DELETE FROM pass_station WHERE pass_id = ?";
+constexpr std::string_view UpdatePassSql =
+    "UPDATE pass SET first_time = ?, last_time = ?, frames = ?, eps = ?, radio = ?, status = ?,"
+    " stats = ? WHERE id = ?";
+// Stations' receptions of one pass go in sets of 1, 2, 4 … this many rows, so
+// that few statement texts are prepared.
+constexpr std::size_t StationRows = 64;
 
 constexpr std::array<BulkColumn, 8> PassColumns{{
     {"id", ColumnType::BigInt},
@@ -163,6 +171,58 @@ bool insertPasses(Database& db, const std::vector<PassPart>& passes, std::string
     return ok;
 }
 
+// A pass that this write extends, and no other archived pass joins: its row
+// is updated and only the stations that heard the write are written, instead
+// of the pass and all of its stations written anew. A server extends the
+// same pass of many stations at every commit.
+bool updatePass(Database& db, const PassPart& pass, const std::set<std::int64_t>& heard,
+                std::string& error) {
+    Statement* update = db.statement(UpdatePassSql);
+    if (update == nullptr) {
+        error = db.errorString();
+        return false;
+    }
+    update->bindInteger(1, pass.firstTime);
+    update->bindInteger(2, pass.lastTime);
+    update->bindInteger(3, pass.frames);
+    int column = 4;
+    for (const RecordSummary& summary : pass.records) {
+        update->bindInteger(column++, summary.count());
+    }
+    const std::string stats = packedStats(pass.records);
+    update->bindBytes(column++, stats);
+    update->bindInteger(column, pass.id);
+    if (!update->run()) {
+        error = db.errorString();
+        return false;
+    }
+    auto station = heard.begin();
+    std::size_t left = heard.size();
+    while (left > 0) {
+        const std::size_t rows = std::min(StationRows, std::bit_floor(left));
+        Statement* upsert = db.statement(
+            "INSERT INTO pass_station (pass_id, station_id, receptions) VALUES " +
+            placeholderRows(rows, 3) +
+            " ON CONFLICT (pass_id, station_id) DO UPDATE SET receptions = excluded.receptions");
+        if (upsert == nullptr) {
+            error = db.errorString();
+            return false;
+        }
+        for (std::size_t row = 0; row < rows; ++row, ++station) {
+            const int first = static_cast<int>(3 * row);
+            upsert->bindInteger(first + 1, pass.id);
+            upsert->bindInteger(first + 2, *station);
+            upsert->bindInteger(first + 3, pass.receptions.at(*station));
+        }
+        if (!upsert->run()) {
+            error = db.errorString();
+            return false;
+        }
+        left -= rows;
+    }
+    return true;
+}
+
 } // namespace
 
 bool writePasses(Database& db, const BlockDrafts& drafts, std::int64_t stationId,
@@ -193,10 +253,7 @@ bool writePasses(Database& db, const BlockDrafts& drafts, const StationReception
         return a.firstTime < b.firstTime;
     });
 
-    std::int64_t nextId = 0;
-    if (!lastPassId(db, nextId, error)) {
-        return false;
-    }
+    std::int64_t nextId = -1;
     std::vector<PassPart> written;
     std::size_t begin = 0;
     while (begin < parts.size()) {
@@ -205,17 +262,37 @@ bool writePasses(Database& db, const BlockDrafts& drafts, const StationReception
         PassPart merged = parts[begin];
         bool changed = merged.id == 0;
         std::int64_t keptId = merged.id;
+        int archived = merged.id != 0 ? 1 : 0;
+        std::set<std::int64_t> heard;
+        const auto noteHeard = [&heard](const PassPart& part) {
+            if (part.id == 0) {
+                for (const auto& [station, count] : part.receptions) {
+                    heard.insert(station);
+                }
+            }
+        };
+        noteHeard(merged);
         std::size_t end = begin + 1;
         while (end < parts.size() && parts[end].firstTime - merged.lastTime <= passGapMs) {
             const PassPart& part = parts[end];
             changed = changed || part.id == 0;
+            archived += part.id != 0 ? 1 : 0;
+            noteHeard(part);
             if (keptId == 0) {
                 keptId = part.id;
             }
             merged.merge(part);
             ++end;
         }
-        if (changed) {
+        if (changed && archived == 1) {
+            merged.id = keptId;
+            if (!updatePass(db, merged, heard, error)) {
+                return false;
+            }
+        } else if (changed) {
+            if (keptId == 0 && nextId < 0 && !lastPassId(db, nextId, error)) {
+                return false;
+            }
             for (std::size_t i = begin; i < end; ++i) {
                 if (parts[i].id != 0 && (!runOnId(db, DeletePassSql, parts[i].id, error) ||
                                          !runOnId(db, DeletePassStationsSql, parts[i].id, error))) {

@@ -2,12 +2,14 @@
 #include "sids_server.h"
 
 #include "archive/frame_key.h"
+#include "bounded_http_server.h"
 #include "core/shown_text.h"
 #include "core/sids_submission.h"
 #include "core/utc_time.h"
 #include "submission_writer.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <httplib.h>
 #include <mutex>
@@ -107,7 +109,7 @@ std::int64_t millisecondsOf(core::UtcMilliseconds time) {
 SidsServer::SidsServer(archive::Archive& archive, SidsServerOptions options)
     : m_options(std::move(options))
     , m_writer(std::make_unique<SubmissionWriter>(archive))
-    , m_http(std::make_unique<httplib::Server>()) {
+    , m_http(std::make_unique<BoundedHttpServer>(m_options.requestTimeout)) {
     route();
 }
 
@@ -116,12 +118,12 @@ SidsServer::~SidsServer() {
 }
 
 void SidsServer::route() {
-    httplib::Server& http = *m_http;
+    BoundedHttpServer& http = *m_http;
     const int threads = m_options.connectionThreads;
     http.new_task_queue = [threads] {
         return new ConnectionPool(threads, static_cast<std::size_t>(threads));
     };
-    const auto timeout = m_options.requestTimeout;
+    const auto timeout = m_options.socketTimeout;
     http.set_read_timeout(timeout);
     http.set_write_timeout(timeout);
     http.set_keep_alive_timeout(static_cast<time_t>(timeout.count()));
@@ -186,30 +188,46 @@ void SidsServer::route() {
     }
 
     http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        if (!m_options.log) {
-            return;
-        }
-        const auto now =
-            std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
-        std::string line = core::utcIsoText(now);
-        line += ' ';
-        core::appendShownText(line, request.remote_addr);
-        line += ' ';
-        if (t_station.empty()) {
-            line += '-';
-        } else {
-            core::appendShownText(line, t_station);
-        }
-        line += ' ';
-        line += std::to_string(response.status);
-        if (!t_reason.empty()) {
-            line += ' ';
-            core::appendShownText(line, t_reason);
+        // A request cut at its bound is told once, below.
+        if (!BoundedHttpServer::requestTimedOut()) {
+            log(request.remote_addr, t_station, std::to_string(response.status), t_reason);
         }
         t_station.clear();
         t_reason.clear();
-        m_options.log(line);
     });
+    const auto bound = std::chrono::duration<double>(m_options.requestTimeout).count();
+    char boundText[32];
+    std::snprintf(boundText, sizeof(boundText), "%g", bound);
+    http.setTimedOutHandler([this, closed = std::string("closed: the request was not complete "
+                                                        "within ") +
+                                            boundText + " s"](const std::string& client) {
+        log(client, {}, closed, {});
+    });
+}
+
+void SidsServer::log(const std::string& client, const std::string& station,
+                     const std::string& answer, const std::string& reason) const {
+    if (!m_options.log) {
+        return;
+    }
+    const auto now =
+        std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    std::string line = core::utcIsoText(now);
+    line += ' ';
+    core::appendShownText(line, client);
+    line += ' ';
+    if (station.empty()) {
+        line += '-';
+    } else {
+        core::appendShownText(line, station);
+    }
+    line += ' ';
+    line += answer;
+    if (!reason.empty()) {
+        line += ' ';
+        core::appendShownText(line, reason);
+    }
+    m_options.log(line);
 }
 
 bool SidsServer::listen() {

@@ -13,9 +13,11 @@
 //
 // HTTP is cpp-httplib's. Connections are served by a fixed number of threads
 // with a bounded queue before them, so clients beyond that wait in the
-// listening socket's backlog instead of taking memory; each read and write
-// gives up after the request timeout, so a slow or silent client cannot hold
-// a thread for long.
+// listening socket's backlog instead of taking memory. A slow or silent
+// client cannot hold a thread for long: each read and write gives up after
+// the socket timeout, and a whole request must arrive within the request
+// timeout from its first byte (bounded_http_server.h), or its connection is
+// closed.
 #pragma once
 
 #include "archive/archive.h"
@@ -30,12 +32,9 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-}
-
 namespace vantorel::archiver {
 
+class BoundedHttpServer;
 class SubmissionWriter;
 
 struct SidsServerOptions {
@@ -46,7 +45,10 @@ struct SidsServerOptions {
     // Submissions for another spacecraft are refused.
     std::optional<std::int64_t> noradId;
     int connectionThreads = 64;
-    std::chrono::seconds requestTimeout{5};
+    // Each read and write, and an idle kept-alive connection.
+    std::chrono::seconds socketTimeout{5};
+    // A whole request, from its first byte to its last.
+    std::chrono::milliseconds requestTimeout{10000};
     // One line per request: time, client, station ("-" when none), answer.
     std::function<void(std::string_view line)> log;
 };
@@ -74,10 +76,13 @@ public:
 
 private:
     void route();
+    // One line: time, client, station ("-" when none), answer and reason.
+    void log(const std::string& client, const std::string& station, const std::string& answer,
+             const std::string& reason) const;
 
     SidsServerOptions m_options;
     std::unique_ptr<SubmissionWriter> m_writer;
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<BoundedHttpServer> m_http;
     // A stop that comes while serve() is starting must not be lost.
     std::atomic<bool> m_serving = false;
     std::atomic<bool> m_stopping = false;

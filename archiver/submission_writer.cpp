@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "submission_writer.h"
 
+#include <semaphore>
+
 namespace vantorel::archiver {
 namespace {
 
@@ -14,12 +16,19 @@ archive::SourceDescription sourceOfSubmissions() {
 
 } // namespace
 
+// Each request waits on a wake of its own: one shared condition would wake
+// every waiting connection thread at each commit, and each would then queue
+// for the writer's mutex before it could answer.
 struct SubmissionWriter::Waiting {
+    Waiting(const core::SidsSubmission& what, const std::string& from)
+        : submission(&what)
+        , client(&from) {}
+
     const core::SidsSubmission* submission;
     const std::string* client;
-    bool done = false;
     bool stored = false;
     std::string error;
+    std::binary_semaphore done{0};
 };
 
 SubmissionWriter::SubmissionWriter(archive::Archive& archive)
@@ -38,15 +47,17 @@ SubmissionWriter::~SubmissionWriter() {
 
 bool SubmissionWriter::store(const core::SidsSubmission& submission, const std::string& client,
                              std::string& error) {
-    Waiting waiting{&submission, &client, false, false, {}};
-    std::unique_lock lock(m_mutex);
-    if (m_stopping) {
-        error = "the server is stopping";
-        return false;
+    Waiting waiting(submission, client);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopping) {
+            error = "the server is stopping";
+            return false;
+        }
+        m_queue.push_back(&waiting);
     }
-    m_queue.push_back(&waiting);
     m_wake.notify_one();
-    m_stored.wait(lock, [&] { return waiting.done; });
+    waiting.done.acquire();
     error = std::move(waiting.error);
     return waiting.stored;
 }
@@ -67,12 +78,12 @@ void SubmissionWriter::run() {
         batch.swap(m_queue);
         lock.unlock();
         writeBatch(batch);
-        lock.lock();
+        // A waiter may be gone as soon as it is released.
         for (Waiting* waiting : batch) {
-            waiting->done = true;
+            waiting->done.release();
         }
         batch.clear();
-        m_stored.notify_all();
+        lock.lock();
     }
 }
 

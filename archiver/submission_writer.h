@@ -54,7 +54,6 @@ private:
     std::vector<std::uint8_t> m_bytes;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_stored;
     std::vector<Waiting*> m_queue;
     bool m_stopping = false;
     std::int64_t m_commits = 0;

@@ -11,9 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vantorel;
 using archive::Archive;
@@ -74,6 +79,7 @@ public:
     RunningServer& operator=(RunningServer&&) = delete;
 
     bool listening() const { return m_listening; }
+    int port() const { return m_server->port(); }
     httplib::Client client() const {
         httplib::Client client("127.0.0.1", m_server->port());
         client.set_keep_alive(false);
@@ -94,6 +100,50 @@ private:
 
 int statusOf(const httplib::Result& result) {
     return result ? result->status : -1;
+}
+
+// A client that sends its request slowly, each piece well within the
+// server's socket timeout, over a raw socket: `opening` at once, then
+// `piece` every `pause`, again and again. Tells how long after its first
+// byte the server closed the connection, or nothing when it had not within
+// `patience`.
+std::optional<std::chrono::milliseconds> dribble(int port, const std::string& opening,
+                                                 const std::string& piece,
+                                                 std::chrono::milliseconds pause,
+                                                 std::chrono::milliseconds patience) {
+    using Clock = std::chrono::steady_clock;
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (sock < 0) {
+        return std::nullopt;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(sock);
+        return std::nullopt;
+    }
+    std::optional<std::chrono::milliseconds> closedAfter;
+    const auto start = Clock::now();
+    std::string next = opening.empty() ? piece : opening;
+    while (Clock::now() - start < patience) {
+        if (::send(sock, next.data(), next.size(), MSG_NOSIGNAL) < 0) {
+            closedAfter =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            break;
+        }
+        next = piece;
+        // Closed, or answered: either ends the slow request.
+        pollfd one{sock, POLLIN, 0};
+        if (::poll(&one, 1, static_cast<int>(pause.count())) > 0) {
+            closedAfter =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            break;
+        }
+    }
+    ::close(sock);
+    return closedAfter;
 }
 
 } // namespace
@@ -306,6 +356,69 @@ private slots:
         QVERIFY(!filter.add(network.toStdString(), error));
         QVERIFY(!error.empty());
         QVERIFY(filter.isEmpty());
+    }
+
+    // A whole request must arrive within the request timeout, however
+    // steadily its bytes come; other clients are served meanwhile.
+    void slowRequestIsClosed_data() {
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QString>("piece");
+
+        const std::string form = formOf("SLOW1", 1);
+        const std::string head = "POST /api/telemetry/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                 "Content-Type: application/x-www-form-urlencoded\r\n"
+                                 "Content-Length: " +
+                                 std::to_string(form.size()) + "\r\n\r\n";
+        QTest::newRow("request line a byte at a time") << QString() << "P";
+        QTest::newRow("head without end")
+            << QString::fromStdString(head.substr(0, 50)) << "X-Padding: more\r\n";
+        QTest::newRow("body a byte at a time") << QString::fromStdString(head) << "n";
+    }
+
+    void slowRequestIsClosed() {
+        QFETCH(QString, opening);
+        QFETCH(QString, piece);
+
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        SidsServerOptions options;
+        options.connectionThreads = 2;
+        options.socketTimeout = std::chrono::seconds{1};
+        options.requestTimeout = std::chrono::milliseconds{2000};
+        RunningServer server(*archive, std::move(options));
+        QVERIFY(server.listening());
+
+        std::optional<std::chrono::milliseconds> closedAfter;
+        std::thread slow([&] {
+            closedAfter = dribble(server.port(), opening.toStdString(), piece.toStdString(),
+                                  std::chrono::milliseconds{250}, std::chrono::seconds{8});
+        });
+        // Another station, on a kept-alive connection, while the slow one lasts.
+        std::this_thread::sleep_for(std::chrono::milliseconds{300});
+        auto client = server.client();
+        client.set_keep_alive(true);
+        for (int n = 0; n < 3; ++n) {
+            QCOMPARE(statusOf(client.Post("/api/telemetry/", formOf("QZ9GS", n),
+                                          "application/x-www-form-urlencoded")),
+                     201);
+        }
+        slow.join();
+
+        QVERIFY2(closedAfter, "the slow request was still open after 8 s");
+        QVERIFY2(*closedAfter >= std::chrono::milliseconds{1900},
+                 std::to_string(closedAfter->count()).c_str());
+        QVERIFY2(*closedAfter < std::chrono::milliseconds{4500},
+                 std::to_string(closedAfter->count()).c_str());
+        const auto statistics = statisticsOf(*archive);
+        QCOMPARE(statistics.receptions, 3);
+        QCOMPARE(statistics.stations, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.lines().size(), std::size_t{4}, 2000);
+        const auto lines = server.lines();
+        const auto closed = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find(" 127.0.0.1 - closed: the request was not complete within 2 s") !=
+                   std::string::npos;
+        });
+        QCOMPARE(closed, 1);
     }
 
 private:

@@ -24,7 +24,15 @@ constexpr std::int64_t BaseMs = 1795255962000;
 
 std::vector<std::uint8_t> frameOf(int n) {
     // KISS data command, then bytes that differ per n.
-    return {0x00, 0x82, 0xA0, 0xA4, 0xA6, static_cast<std::uint8_t>(n), 0x40, 0x61};
+    return {0x00,
+            0x82,
+            0xA0,
+            0xA4,
+            0xA6,
+            static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n),
+            0x40,
+            0x61};
 }
 
 struct Step {
@@ -60,6 +68,12 @@ std::vector<Step> stepsOf(const QString& script) {
         steps.push_back(step);
     }
     return steps;
+}
+
+archive::SourceDescription submissions() {
+    archive::SourceDescription source;
+    source.kind = archive::SourceKind::Submission;
+    return source;
 }
 
 } // namespace
@@ -115,9 +129,7 @@ private slots:
 
         auto archive = testsupport::ArchiveBackends::freshArchive(backend, m_dir);
         QVERIFY(archive);
-        archive::SourceDescription submissions;
-        submissions.kind = archive::SourceKind::Submission;
-        ArchiveWriter server(*archive, submissions, ArchiveWriter::Mode::Live);
+        ArchiveWriter server(*archive, submissions(), ArchiveWriter::Mode::Live);
         for (const Step& step : stepsOf(script)) {
             if (step.commit) {
                 QVERIFY2(server.commit(), server.errorString().c_str());
@@ -158,6 +170,70 @@ private slots:
         }
         QCOMPARE(passReceptions, receptions);
         QCOMPARE(passes.front().frames, frames);
+    }
+
+    // A commit brings the counts of every station's source and its share of
+    // the pass up to date at once, however many stations it holds (they go
+    // to the archive in sets).
+    void countsOfManyStations_data() {
+        QTest::addColumn<int>("stations");
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+        QTest::newRow("a full set") << 64;
+        QTest::newRow("one beyond a set") << 65;
+        QTest::newRow("two sets and a few") << 131;
+    }
+
+    void countsOfManyStations() {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(int, stations);
+
+        auto archive = testsupport::ArchiveBackends::freshArchive(backend, m_dir);
+        QVERIFY(archive);
+        ArchiveWriter server(*archive, submissions(), ArchiveWriter::Mode::Live);
+        // Two commits, so that the counts add up: each station hears frame 1
+        // in the first, which only the first station makes new, and one frame
+        // of its own in each.
+        for (int round = 0; round < 2; ++round) {
+            for (int station = 0; station < stations; ++station) {
+                server.selectStation(std::string("S").append(std::to_string(station)), "192.0.2.1");
+                const std::int64_t time = BaseMs + round * 60000 + station;
+                if (round == 0) {
+                    QVERIFY(server.append(frameOf(1), time));
+                }
+                QVERIFY(server.append(frameOf(2 + round * 1000 + station), time));
+            }
+            QVERIFY2(server.commit(), server.errorString().c_str());
+        }
+
+        archive::Statement* sources = archive->database().statement(
+            "SELECT s.callsign, o.frames, o.new_frames, o.untimed_frames FROM source AS o"
+            " JOIN station AS s ON s.id = o.station_id");
+        QVERIFY(sources);
+        int seen = 0;
+        while (sources->fetch()) {
+            const std::string callsign = sources->text(0);
+            QCOMPARE(sources->integer(1), 3);
+            QCOMPARE(sources->integer(2), callsign == "S0" ? 3 : 2);
+            QCOMPARE(sources->integer(3), 0);
+            ++seen;
+        }
+        QVERIFY(!sources->failed());
+        QCOMPARE(seen, stations);
+
+        // The second commit extends the first one's pass: every station
+        // heard three of its frames, and none is counted twice.
+        std::vector<archive::PassInfo> passes;
+        std::string error;
+        QVERIFY2(archive::PassList::read(archive->database(), {BaseMs - 3600000, BaseMs + 3600000},
+                                         passes, error),
+                 error.c_str());
+        QCOMPARE(passes.size(), std::size_t{1});
+        QCOMPARE(passes.front().frames, 1 + 2 * stations);
+        QCOMPARE(passes.front().stations.size(), static_cast<std::size_t>(stations));
+        for (const archive::PassStation& station : passes.front().stations) {
+            QCOMPARE(station.receptions, 3);
+        }
     }
 
 private:
