@@ -57,6 +57,9 @@ public:
     const std::vector<archive::TrendBucket>& buckets(int slot) const;
     // Spans (seconds) shaded behind the charts: the passes selected.
     void setHighlightedSpans(const std::vector<std::pair<double, double>>& spans);
+    const std::vector<std::pair<double, double>>& highlightedSpans() const {
+        return m_highlightSpans;
+    }
 
     // Dots of the buckets outside the limits in slot, by level.
     int pointsOutside(int slot, core::LimitLevel level) const;
