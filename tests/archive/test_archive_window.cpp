@@ -149,8 +149,9 @@ private slots:
             previous = asked;
         }
         QVERIFY(bucketMs(previous) <= 1000.0);
-        // Zoomed into single records: each bucket holds one.
-        QTRY_VERIFY(!window.chart().buckets(0).empty() &&
+        // Zoomed into single records: each bucket holds one, once the last
+        // question is answered (an earlier answer may be on show till then).
+        QTRY_VERIFY(!window.isAsking() && !window.chart().buckets(0).empty() &&
                     window.chart().buckets(0).front().count == 1 &&
                     window.lastTrendRequest(0)->range.to == previous.range.to);
         QVERIFY(std::all_of(window.chart().buckets(0).begin(), window.chart().buckets(0).end(),
