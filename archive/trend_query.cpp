@@ -15,16 +15,27 @@ namespace {
 constexpr std::string_view BlocksSql =
     "SELECT stats FROM rollup WHERE span = ? AND start >= ? AND start < ?";
 
-// One channel's value, the channel chosen by a bound number.
-constexpr std::string_view RecordsSql =
-    "SELECT time, CASE ? WHEN 0 THEN c0 WHEN 1 THEN c1 WHEN 2 THEN c2 WHEN 3 THEN c3"
-    " WHEN 4 THEN c4 WHEN 5 THEN c5 WHEN 6 THEN c6 WHEN 7 THEN c7 WHEN 8 THEN c8"
-    " WHEN 9 THEN c9 WHEN 10 THEN c10 WHEN 11 THEN c11 WHEN 12 THEN c12 WHEN 13 THEN c13"
-    " WHEN 14 THEN c14 WHEN 15 THEN c15 WHEN 16 THEN c16 WHEN 17 THEN c17 WHEN 18 THEN c18"
-    " WHEN 19 THEN c19 WHEN 20 THEN c20 WHEN 21 THEN c21 WHEN 22 THEN c22 WHEN 23 THEN c23"
-    " WHEN 24 THEN c24 WHEN 25 THEN c25 WHEN 26 THEN c26 WHEN 27 THEN c27 WHEN 28 THEN c28"
-    " WHEN 29 THEN c29 WHEN 30 THEN c30 WHEN 31 THEN c31 END"
-    " FROM frame WHERE id >= ? AND id < ? AND kind = ?";
+// The channels of one kind whose values a records query reads at once; more
+// of one kind take another query.
+constexpr std::size_t RecordChannels = 4;
+
+// The time and the values of RecordChannels channels of one kind's records,
+// each channel chosen by a bound number.
+const std::string& recordsSql() {
+    static const std::string sql = [] {
+        std::string text = "SELECT time";
+        for (std::size_t i = 0; i < RecordChannels; ++i) {
+            text += ", CASE ?";
+            for (int channel = 0; channel < core::ChannelCount; ++channel) {
+                const std::string column = std::to_string(channel);
+                text += " WHEN " + column + " THEN c" + column;
+            }
+            text += " END";
+        }
+        return text + " FROM frame WHERE id >= ? AND id < ? AND kind = ?";
+    }();
+    return sql;
+}
 
 std::int64_t ceilTo(std::int64_t time, std::int64_t span) {
     const std::int64_t start = blockStart(time, span);
@@ -35,12 +46,24 @@ std::int64_t ceilTo(std::int64_t time, std::int64_t span) {
 
 bool TrendQuery::read(int channel, const TimeRange& range, int points,
                       std::vector<TrendBucket>& buckets) {
+    std::vector<std::vector<TrendBucket>> lists;
+    if (!read(std::span(&channel, 1), range, points, lists)) {
+        return false;
+    }
+    buckets = std::move(lists.front());
+    return true;
+}
+
+bool TrendQuery::read(std::span<const int> channels, const TimeRange& range, int points,
+                      std::vector<std::vector<TrendBucket>>& buckets) {
     m_errorString.clear();
-    m_channel = channel;
     m_range = range;
     m_points = points;
-    m_buckets.assign(static_cast<std::size_t>(points), TrendBucket{});
-    m_sums.assign(static_cast<std::size_t>(points), 0);
+    m_series.clear();
+    for (const int channel : channels) {
+        m_series.push_back({channel, std::vector<TrendBucket>(static_cast<std::size_t>(points)),
+                            std::vector<double>(static_cast<std::size_t>(points))});
+    }
     m_rowsRead = 0;
 
     const double width = static_cast<double>(range.to - range.from) / points;
@@ -54,15 +77,18 @@ bool TrendQuery::read(int channel, const TimeRange& range, int points,
         return false;
     }
 
-    buckets.clear();
-    for (std::size_t i = 0; i < m_buckets.size(); ++i) {
-        TrendBucket& bucket = m_buckets[i];
-        if (bucket.count == 0) {
-            continue;
+    buckets.assign(m_series.size(), {});
+    for (std::size_t place = 0; place < m_series.size(); ++place) {
+        Series& series = m_series[place];
+        for (std::size_t i = 0; i < series.buckets.size(); ++i) {
+            TrendBucket& bucket = series.buckets[i];
+            if (bucket.count == 0) {
+                continue;
+            }
+            bucket.index = static_cast<int>(i);
+            bucket.mean = series.sums[i] / static_cast<double>(bucket.count);
+            buckets[place].push_back(bucket);
         }
-        bucket.index = static_cast<int>(i);
-        bucket.mean = m_sums[i] / static_cast<double>(bucket.count);
-        buckets.push_back(bucket);
     }
     return true;
 }
@@ -84,13 +110,14 @@ bool TrendQuery::cover(std::int64_t from, std::int64_t to, int level) {
            cover(coreTo, to, level - 1);
 }
 
-void TrendQuery::add(std::int64_t firstTime, std::int64_t lastTime, std::int64_t count, double min,
-                     double max, double sum) {
+void TrendQuery::add(std::size_t place, std::int64_t firstTime, std::int64_t lastTime,
+                     std::int64_t count, double min, double max, double sum) {
     const double position = static_cast<double>(firstTime - m_range.from) * m_points /
                             static_cast<double>(m_range.to - m_range.from);
     const auto index = static_cast<std::size_t>(
         std::clamp(static_cast<int>(std::floor(position)), 0, m_points - 1));
-    TrendBucket& bucket = m_buckets[index];
+    Series& series = m_series[place];
+    TrendBucket& bucket = series.buckets[index];
     if (bucket.count == 0) {
         bucket.firstTime = firstTime;
         bucket.lastTime = lastTime;
@@ -103,7 +130,7 @@ void TrendQuery::add(std::int64_t firstTime, std::int64_t lastTime, std::int64_t
         bucket.max = std::max(bucket.max, max);
     }
     bucket.count += count;
-    m_sums[index] += sum;
+    series.sums[index] += sum;
 }
 
 bool TrendQuery::readBlocks(std::int64_t span, std::int64_t from, std::int64_t to) {
@@ -117,9 +144,12 @@ bool TrendQuery::readBlocks(std::int64_t span, std::int64_t from, std::int64_t t
     blocks->bindInteger(3, to);
     while (blocks->fetch()) {
         ++m_rowsRead;
-        if (const auto part = findPackedChannel(blocks->bytes(0), m_channel)) {
-            add(part->firstTime, part->lastTime, part->count, part->stats.min, part->stats.max,
-                part->stats.sum);
+        const std::span<const std::uint8_t> stats = blocks->bytes(0);
+        for (std::size_t place = 0; place < m_series.size(); ++place) {
+            if (const auto part = findPackedChannel(stats, m_series[place].channel)) {
+                add(place, part->firstTime, part->lastTime, part->count, part->stats.min,
+                    part->stats.max, part->stats.sum);
+            }
         }
     }
     if (blocks->failed()) {
@@ -130,21 +160,51 @@ bool TrendQuery::readBlocks(std::int64_t span, std::int64_t from, std::int64_t t
 }
 
 bool TrendQuery::readRecords(std::int64_t from, std::int64_t to) {
-    const core::ChannelGroup group = core::ChannelCatalogue::groupOf(m_channel);
-    Statement* records = m_db.statement(RecordsSql);
+    // One query per kind of packet and each RecordChannels channels of it.
+    std::vector<std::pair<std::int64_t, std::vector<std::size_t>>> kinds;
+    for (std::size_t place = 0; place < m_series.size(); ++place) {
+        const auto kind = static_cast<std::int64_t>(
+            kindOf(core::ChannelCatalogue::groupOf(m_series[place].channel)));
+        auto found = std::find_if(kinds.begin(), kinds.end(), [&](const auto& entry) {
+            return entry.first == kind && entry.second.size() < RecordChannels;
+        });
+        if (found == kinds.end()) {
+            kinds.push_back({kind, {}});
+            found = kinds.end() - 1;
+        }
+        found->second.push_back(place);
+    }
+    for (const auto& [kind, places] : kinds) {
+        if (!readRecordsOf(from, to, kind, places)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TrendQuery::readRecordsOf(std::int64_t from, std::int64_t to, std::int64_t kind,
+                               std::span<const std::size_t> places) {
+    Statement* records = m_db.statement(recordsSql());
     if (records == nullptr) {
         m_errorString = m_db.errorString();
         return false;
     }
-    records->bindInteger(1, m_channel);
-    records->bindInteger(2, FrameKey::firstAt(from));
-    records->bindInteger(3, FrameKey::firstAt(to));
-    records->bindInteger(4, static_cast<std::int64_t>(kindOf(group)));
+    // Places beyond those given read the first channel again, unused.
+    for (std::size_t i = 0; i < RecordChannels; ++i) {
+        records->bindInteger(static_cast<int>(i) + 1,
+                             m_series[places[i < places.size() ? i : 0]].channel);
+    }
+    constexpr int After = static_cast<int>(RecordChannels) + 1;
+    records->bindInteger(After, FrameKey::firstAt(from));
+    records->bindInteger(After + 1, FrameKey::firstAt(to));
+    records->bindInteger(After + 2, kind);
     while (records->fetch()) {
         ++m_rowsRead;
-        const double value = records->real(1);
         const std::int64_t time = records->integer(0);
-        add(time, time, 1, value, value, value);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const double value = records->real(static_cast<int>(i) + 1);
+            add(places[i], time, time, 1, value, value, value);
+        }
     }
     if (records->failed()) {
         m_errorString = m_db.errorString();

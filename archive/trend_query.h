@@ -16,6 +16,7 @@
 #include "time_range.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     // channel 0..31; points 1 or more; range not empty. The buckets that hold
     // records, in order. False with errorString() on a failure.
     bool read(int channel, const TimeRange& range, int points, std::vector<TrendBucket>& buckets);
+    // Several channels over the same range and points at the cost of about
+    // one: each rollup row and record is read once for all of them. buckets
+    // gets one list per channel, in the order of channels.
+    bool read(std::span<const int> channels, const TimeRange& range, int points,
+              std::vector<std::vector<TrendBucket>>& buckets);
 
     const std::string& errorString() const { return m_errorString; }
 
@@ -52,16 +58,24 @@ private:
     bool cover(std::int64_t from, std::int64_t to, int level);
     bool readBlocks(std::int64_t span, std::int64_t from, std::int64_t to);
     bool readRecords(std::int64_t from, std::int64_t to);
-    void add(std::int64_t firstTime, std::int64_t lastTime, std::int64_t count, double min,
-             double max, double sum);
+    // Up to RecordChannels channels of one packet kind, by their places in m_channels.
+    bool readRecordsOf(std::int64_t from, std::int64_t to, std::int64_t kind,
+                       std::span<const std::size_t> places);
+    void add(std::size_t place, std::int64_t firstTime, std::int64_t lastTime, std::int64_t count,
+             double min, double max, double sum);
+
+    // The channels asked for, each with its buckets and their sums.
+    struct Series {
+        int channel = 0;
+        std::vector<TrendBucket> buckets;
+        std::vector<double> sums;
+    };
 
     Database& m_db;
     std::string m_errorString;
-    int m_channel = 0;
+    std::vector<Series> m_series;
     TimeRange m_range;
     int m_points = 0;
-    std::vector<TrendBucket> m_buckets;
-    std::vector<double> m_sums;
     std::int64_t m_rowsRead = 0;
 };
 

@@ -20,9 +20,7 @@ ArchiveQueries::ArchiveQueries(archive::ArchiveLocation location, QObject* paren
 
 ArchiveQueries::~ArchiveQueries() {
     // Questions still queued are dropped: none is newest any more.
-    for (std::atomic<int>& latest : m_latestTrend) {
-        latest = -1;
-    }
+    m_latestTrend = -1;
     m_latestPasses = -1;
     // The archive is closed on the thread that used it.
     QMetaObject::invokeMethod(
@@ -70,32 +68,43 @@ void ArchiveQueries::fail(const std::string& what, const std::string& error) {
     reply([this, message] { emit failed(message); });
 }
 
-void ArchiveQueries::askTrend(const TrendRequest& request) {
-    const int slot = std::clamp(request.slot, 0, MaxTrendSlots - 1);
+void ArchiveQueries::askTrends(const std::vector<TrendRequest>& requests) {
+    if (requests.empty()) {
+        return;
+    }
     const int id = m_nextId++;
-    m_latestTrend[static_cast<std::size_t>(slot)] = id;
-    post([this, request, id, slot] {
-        const auto isLatest = [this, id, slot] {
-            return m_latestTrend[static_cast<std::size_t>(slot)] == id;
+    m_latestTrend = id;
+    post([this, requests, id] {
+        const auto isLatest = [this, id] {
+            return m_latestTrend == id;
         };
-        TrendAnswer answer;
-        answer.request = request;
+        std::vector<TrendAnswer> answers;
         if (isLatest()) {
             archive::Archive* opened = openedArchive();
             if (opened == nullptr) {
                 return;
             }
+            std::vector<int> channels;
+            for (const TrendRequest& request : requests) {
+                channels.push_back(request.channel);
+            }
+            std::vector<std::vector<archive::TrendBucket>> buckets;
             archive::TrendQuery query(*opened);
-            if (!query.read(request.channel, request.range, std::max(1, request.points),
-                            answer.buckets)) {
+            if (!query.read(channels, requests.front().range, std::max(1, requests.front().points),
+                            buckets)) {
                 fail("cannot read the trend", query.errorString());
                 return;
             }
-            answer.passGapMs = opened->settings().passGapMs;
+            for (std::size_t i = 0; i < requests.size(); ++i) {
+                answers.push_back(
+                    {requests[i], std::move(buckets[i]), opened->settings().passGapMs});
+            }
         }
-        reply([this, answer = std::move(answer), isLatest] {
+        reply([this, answers = std::move(answers), isLatest] {
             if (isLatest()) {
-                emit trendReady(answer);
+                for (const TrendAnswer& answer : answers) {
+                    emit trendReady(answer);
+                }
             }
         });
     });

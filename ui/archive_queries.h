@@ -5,7 +5,9 @@
 // trends. The archive is opened on that thread on the first question.
 //
 // The window asks again whenever the user zooms, drags or filters; only the
-// newest question of each kind (each chart slot, the pass list) matters. A
+// newest question of each kind (the trend of every chart, the pass list)
+// matters. The charts' channels are one question, read in one pass over the
+// archive's rows and answered together, so the charts are drawn once. A
 // question that a newer one of its kind overtook before it started is never
 // run, and an answer that arrives after a newer question was asked is
 // dropped, so a burst of wheel turns runs at most the question in hand and
@@ -22,7 +24,6 @@
 #include <QString>
 #include <QThread>
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -69,7 +70,8 @@ public:
 
     const archive::ArchiveLocation& location() const { return m_location; }
 
-    void askTrend(const TrendRequest& request);
+    // One request per chart, all over the same range and points.
+    void askTrends(const std::vector<TrendRequest>& requests);
     void askPasses(const PassesRequest& request);
     // The frames of the range as a KISS log, answered by logReady.
     void askLog(const archive::TimeRange& range, const QString& name);
@@ -103,8 +105,8 @@ private:
     QThread m_thread;
     QObject* m_worker;
     std::unique_ptr<archive::Archive> m_archive;
-    // The newest question of each trend slot, and of the pass list.
-    std::array<std::atomic<int>, MaxTrendSlots> m_latestTrend{};
+    // The newest question of the trend, and of the pass list.
+    std::atomic<int> m_latestTrend = 0;
     std::atomic<int> m_latestPasses = 0;
     int m_nextId = 1;
     int m_pending = 0;

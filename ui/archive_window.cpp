@@ -29,10 +29,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The trend asks again this long after the last wheel turn or drag step: a
-// burst of steps makes one question, and an answer still comes well within
-// a tenth of a second.
-constexpr int ViewSettleMs = 15;
+// The trend asks again at the next turn of the event loop after a wheel turn
+// or drag step, so the changes of one event make one question; a burst of
+// steps is thinned by the query thread, which runs only the newest question
+// waiting. Waiting longer for the burst to end only delayed every answer.
+constexpr int ViewSettleMs = 0;
 // Room on either side of a pass shown alone, as a share of its length.
 constexpr double PassMarginShare = 0.05;
 constexpr std::int64_t DayMs = 86'400'000;
@@ -374,12 +375,13 @@ void ArchiveWindow::askTrends() {
         return;
     }
     const std::vector<int>& channels = m_chart->channels();
+    std::vector<TrendRequest> requests;
     for (std::size_t slot = 0; slot < channels.size(); ++slot) {
-        const TrendRequest request{
-            static_cast<int>(slot), channels[slot], {from, to}, m_chart->bucketsWanted()};
-        m_lastRequests[slot] = request;
-        m_queries.askTrend(request);
+        requests.push_back(
+            {static_cast<int>(slot), channels[slot], {from, to}, m_chart->bucketsWanted()});
+        m_lastRequests[slot] = requests.back();
     }
+    m_queries.askTrends(requests);
 }
 
 void ArchiveWindow::archiveChanged() {

@@ -4,9 +4,9 @@
 #include "archive/archive.h"
 #include "archive/log_files.h"
 #include "archive/log_import.h"
+#include "log_pick_dialog.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QThread>
@@ -15,10 +15,11 @@ namespace vantorel::ui {
 namespace {
 
 std::optional<QStringList> showPickDialog(QWidget* parent) {
-    const QStringList paths =
-        QFileDialog::getOpenFileNames(parent, QStringLiteral("Import Logs into Archive"), {},
-                                      QStringLiteral("Log Files (*.kss);;All Files (*)"));
-    return paths.isEmpty() ? std::nullopt : std::optional(paths);
+    LogPickDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.pickedPaths().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.pickedPaths();
 }
 
 void showSummaryDialog(QWidget* parent, const QString& summary) {
@@ -142,17 +143,25 @@ void ImportCommand::importPaths(const archive::ArchiveLocation& location, const 
 
 void ImportCommand::progressArrived(int filesDone, int files, qint64 frames, const QString& file) {
     if (m_progress) {
-        m_progress->setValue(filesDone);
         m_progress->setLabelText(QStringLiteral("File %1 of %2: %3\n%4 frames")
                                      .arg(filesDone + 1)
                                      .arg(files)
                                      .arg(file)
                                      .arg(frames));
+        // A modal progress dialog runs the event loop in setValue, where the
+        // import's end may arrive: it waits until the dialog is done with.
+        m_inProgressDialog = true;
+        m_progress->setValue(filesDone);
+        m_inProgressDialog = false;
     }
     emit progressed(filesDone, files, frames);
 }
 
 void ImportCommand::importEnded() {
+    if (m_inProgressDialog) {
+        QMetaObject::invokeMethod(this, &ImportCommand::importEnded, Qt::QueuedConnection);
+        return;
+    }
     m_thread->deleteLater();
     m_thread = nullptr;
     if (m_progress) {

@@ -75,6 +75,7 @@ private:
     // Written by the import's thread until it ends.
     QStringList m_lines;
     bool m_anyAdded = false;
+    bool m_inProgressDialog = false;
     QString m_summary;
 };
 

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,14 @@ namespace {
 const QColor BandColour(0xA8, 0xC0, 0xE0);
 const QColor MeanColour(0x1F, 0x5F, 0xBF);
 const QColor HighlightColour(0xFF, 0xE0, 0x80, 90);
+// A wheel turn's answer usually comes sooner: the chart is drawn once, with
+// it. A slower one has the old buckets drawn at the new zoom meanwhile.
+constexpr int StaleRedrawMs = 50;
 // A press that moves further than this is a drag, not a click.
 constexpr int ClickSlopPixels = 4;
+// A bucket's rectangle is this much wider than the bucket: its records need
+// not lie at its middle, and neighbours still close up.
+constexpr double BandWidthShare = 1.5;
 // Room above and below the values of a chart.
 constexpr double ValueMarginShare = 0.08;
 
@@ -46,6 +53,10 @@ TrendChart::TrendChart(QWidget* parent)
     m_plot->setNoAntialiasingOnDrag(true);
     m_plot->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
     m_plot->installEventFilter(this);
+    m_staleRedraw.setSingleShot(true);
+    m_staleRedraw.setInterval(StaleRedrawMs);
+    connect(&m_staleRedraw, &QTimer::timeout, this,
+            [this] { m_plot->replot(QCustomPlot::rpQueuedReplot); });
     connect(m_plot, &QCustomPlot::mousePress, this,
             [this](QMouseEvent* event) { m_pressedAt = event->pos(); });
     connect(m_plot, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
@@ -86,11 +97,14 @@ void TrendChart::setChannels(const std::vector<int>& channels) {
         slot.rect->setRangeDrag(Qt::Horizontal);
         slot.rect->setRangeZoom(Qt::Horizontal);
         slot.band = new QCPFinancial(time, value);
-        slot.band->setChartStyle(QCPFinancial::csOhlc);
+        // A candle's body from min to max, filled without an outline: the
+        // painter fills upright rectangles fast, where wide strokes each take
+        // a trip through its stroker.
+        slot.band->setChartStyle(QCPFinancial::csCandlestick);
         slot.band->setWidthType(QCPFinancial::wtPlotCoords);
         slot.band->setTwoColored(false);
-        // Two pixels wide, so neighbouring buckets close up into a band.
-        slot.band->setPen(QPen(BandColour, 2.0));
+        slot.band->setPen(Qt::NoPen);
+        slot.band->setBrush(BandColour);
         slot.band->setAntialiased(false);
         slot.mean = m_plot->addGraph(time, value);
         slot.mean->setPen(QPen(MeanColour, 1.5));
@@ -261,9 +275,12 @@ void TrendChart::showAnswer(const TrendAnswer& answer) {
         highs.push_back(bucket.max);
         lows.push_back(bucket.min);
     }
-    slot.band->setData(keys, means, highs, lows, means, true);
-    // The ticks of open and close shrink to nothing: a bucket is a stroke.
-    slot.band->setWidth(0);
+    // Opened at the min and closed at the max: the body is the whole spread.
+    m_staleRedraw.stop();
+    slot.band->setData(keys, lows, highs, lows, highs, true);
+    slot.band->setWidth(BandWidthShare *
+                        static_cast<double>(answer.request.range.to - answer.request.range.from) /
+                        std::max(1, answer.request.points) / 1000.0);
     slot.mean->setData(series.keys, series.mean, true);
     // A single record per bucket makes the band a line: its dots show them.
     const bool single = std::all_of(slot.buckets.begin(), slot.buckets.end(),
@@ -359,7 +376,21 @@ QString TrendChart::toolTipAt(QPoint position) const {
     return text;
 }
 
+// As QCustomPlot zooms for a wheel turn, less its replot of the old buckets.
+void TrendChart::zoom(const QWheelEvent& wheel) {
+    QCPAxisRect* rect = m_slots.front().rect;
+    QCPAxis* time = rect->axis(QCPAxis::atBottom);
+    const double steps = wheel.angleDelta().y() / 120.0;
+    time->scaleRange(std::pow(rect->rangeZoomFactor(Qt::Horizontal), steps),
+                     time->pixelToCoord(wheel.position().x()));
+    m_staleRedraw.start();
+}
+
 bool TrendChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_plot && event->type() == QEvent::Wheel && !m_slots.empty()) {
+        zoom(*static_cast<QWheelEvent*>(event));
+        return true;
+    }
     if (watched == m_plot && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = toolTipAt(help->pos());

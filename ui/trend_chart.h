@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Archive window's trend: up to four channels stacked, one above the
 // other, on one true UTC time axis. Each channel shows its buckets as a band
-// from min to max (a stroke per bucket, about a pixel wide each, so the
-// strokes close up into a band; drawn as one filled shape, a spiky band of a
-// thousand buckets took the painter half a second) with the mean as a line;
+// from min to max (an upright rectangle per bucket, a little wider than the
+// bucket so neighbours close up into a band: drawn as one filled shape, a
+// spiky band of a thousand buckets took the painter half a second, and as
+// two-pixel strokes most of a replot) with the mean as a line;
 // the line breaks between passes (trend_series.h), where the band has no
 // buckets. The operator's limits are dashed lines, and a
 // bucket whose min or max lies outside them gets a dot, dark yellow or red.
 //
 // The wheel zooms and a drag pans the time axis of all channels together;
 // the chart then tells viewChanged, and the window asks the archive for
-// buckets of the new view, about one per pixel. Hovering a bucket shows its
+// buckets of the new view, about one per pixel. A wheel turn draws the
+// chart once, with the answer; only an answer slower than StaleRedrawMs has
+// the old buckets drawn at the new zoom first. Hovering a bucket shows its
 // time, min, mean, max and count; a click tells the time clicked, which the
 // window turns into the pass there.
 #pragma once
@@ -19,6 +22,7 @@
 #include "core/channel_limits.h"
 
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -31,6 +35,7 @@ class QCPGraph;
 class QCPItemRect;
 class QCPItemStraightLine;
 class QCustomPlot;
+class QWheelEvent;
 
 namespace vantorel::ui {
 
@@ -57,6 +62,9 @@ public:
     const std::vector<archive::TrendBucket>& buckets(int slot) const;
     // Spans (seconds) shaded behind the charts: the passes selected.
     void setHighlightedSpans(const std::vector<std::pair<double, double>>& spans);
+    const std::vector<std::pair<double, double>>& highlightedSpans() const {
+        return m_highlightSpans;
+    }
 
     // Dots of the buckets outside the limits in slot, by level.
     int pointsOutside(int slot, core::LimitLevel level) const;
@@ -81,7 +89,7 @@ private:
     struct Slot {
         int channel = 0;
         QCPAxisRect* rect = nullptr;
-        // A vertical stroke per bucket from its min to its max.
+        // An upright rectangle per bucket from its min to its max.
         QCPFinancial* band = nullptr;
         QCPGraph* mean = nullptr;
         std::array<QCPGraph*, 2> outside{};
@@ -93,6 +101,7 @@ private:
     void drawLimits(Slot& slot);
     void setTickFormat();
     int slotAt(QPoint position) const;
+    void zoom(const QWheelEvent& wheel);
 
     QCustomPlot* m_plot;
     std::vector<int> m_channels;
@@ -102,6 +111,8 @@ private:
     std::vector<std::pair<double, double>> m_highlightSpans;
     bool m_settingView = false;
     QPoint m_pressedAt;
+    // Draws the old buckets at a wheel turn's zoom while its answer is slow.
+    QTimer m_staleRedraw;
 };
 
 } // namespace vantorel::ui

@@ -604,6 +604,68 @@ private slots:
         QVERIFY(buckets.empty());
     }
 
+    void severalChannelsReadAsEachAlone_data() {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<int>("points");
+        QTest::newRow("records") << qint64{0} << qint64{600} << 20;
+        QTest::newRow("minute blocks, records at the ends")
+            << qint64{17} << qint64{2 * 3600 + 43} << 100;
+        QTest::newRow("hour and ten-minute blocks") << qint64{-3600} << qint64{3 * 86400} << 50;
+    }
+
+    // One question for the stacked charts: every channel's buckets as if it
+    // were asked alone, and a kind's rows read once for up to four channels.
+    void severalChannelsReadAsEachAlone() {
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(int, points);
+        auto archive = freshArchive();
+        QVERIFY(archive);
+        // Every kind, one frame every 4 s over five hours, in passes an hour apart.
+        for (int pass = 0; pass < 3; ++pass) {
+            QVERIFY(importFrames(*archive,
+                                 testsupport::framesEvery(1000 * pass, 900,
+                                                          ArchiveTestStart + 7200 * pass, 4),
+                                 "QZ9GS", "pass" + std::to_string(pass) + ".kss")
+                        .ok);
+        }
+        const archive::TimeRange range{(ArchiveTestStart + from) * Ms,
+                                       (ArchiveTestStart + to) * Ms};
+        std::vector<int> channels;
+        for (int channel = core::ChannelCount - 2; channel >= 0; --channel) {
+            channels.push_back(channel);
+        }
+        archive::TrendQuery together(*archive);
+        std::vector<std::vector<archive::TrendBucket>> lists;
+        QVERIFY(together.read(channels, range, points, lists));
+        QCOMPARE(lists.size(), channels.size());
+        archive::TrendQuery alone(*archive);
+        std::vector<archive::TrendBucket> buckets;
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            QVERIFY(alone.read(channels[i], range, points, buckets));
+            QVERIFY(!buckets.empty());
+            QCOMPARE(lists[i].size(), buckets.size());
+            for (std::size_t b = 0; b < buckets.size(); ++b) {
+                const archive::TrendBucket& got = lists[i][b];
+                const archive::TrendBucket& expected = buckets[b];
+                QCOMPARE(got.index, expected.index);
+                QCOMPARE(got.firstTime, expected.firstTime);
+                QCOMPARE(got.lastTime, expected.lastTime);
+                QCOMPARE(got.count, expected.count);
+                QCOMPARE(got.min, expected.min);
+                QCOMPARE(got.max, expected.max);
+                QCOMPARE(got.mean, expected.mean);
+            }
+        }
+        // Four EPS channels read the rows of one.
+        const int eps = core::ChannelCatalogue::firstChannel(core::ChannelGroup::Eps);
+        const std::vector<int> four{eps + 3, eps, eps + 6, eps + 1};
+        QVERIFY(together.read(four, range, points, lists));
+        QVERIFY(alone.read(eps, range, points, buckets));
+        QCOMPARE(together.rowsRead(), alone.rowsRead());
+    }
+
     void framesOfAStation() {
         auto archive = freshArchive();
         QVERIFY(archive);

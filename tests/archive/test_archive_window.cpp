@@ -22,9 +22,11 @@
 
 #include <QImage>
 #include <QProgressDialog>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 using namespace vantorel;
@@ -147,8 +149,9 @@ private slots:
             previous = asked;
         }
         QVERIFY(bucketMs(previous) <= 1000.0);
-        // Zoomed into single records: each bucket holds one.
-        QTRY_VERIFY(!window.chart().buckets(0).empty() &&
+        // Zoomed into single records: each bucket holds one, once the last
+        // question is answered (an earlier answer may be on show till then).
+        QTRY_VERIFY(!window.isAsking() && !window.chart().buckets(0).empty() &&
                     window.chart().buckets(0).front().count == 1 &&
                     window.lastTrendRequest(0)->range.to == previous.range.to);
         QVERIFY(std::all_of(window.chart().buckets(0).begin(), window.chart().buckets(0).end(),
@@ -285,15 +288,7 @@ private slots:
         QVERIFY2(shown.contains(u"b-large.kss: cancelled, nothing of it added"), qPrintable(shown));
 
         // The three passes of the fixture and the small file: nothing of the large one.
-        const auto frames = [&] {
-            std::string error;
-            auto opened =
-                archive::Archive::open(*m_location, archive::Archive::Access::Read, error);
-            archive::ArchiveStatistics statistics;
-            return opened && archive::readStatistics(*opened, statistics, error) ? statistics.frames
-                                                                                 : std::int64_t{-1};
-        };
-        QCOMPARE(frames(), 4 * FramesPerPass);
+        QCOMPARE(archivedFrames(), 4 * FramesPerPass);
 
         // Run again, it completes without duplicates.
         QObject::disconnect(&command, &ui::ImportCommand::progressed, this, nullptr);
@@ -302,10 +297,195 @@ private slots:
         QVERIFY2(shown.contains(u"a-small.kss: 60 frames, all already archived"),
                  qPrintable(shown));
         QVERIFY2(shown.contains(u"b-large.kss: 40000 frames, 40000 new"), qPrintable(shown));
-        QCOMPARE(frames(), 4 * FramesPerPass + 40'000);
+        QCOMPARE(archivedFrames(), 4 * FramesPerPass + 40'000);
+    }
+
+    void aPickedFolderImportsEveryLogInIt() {
+        // A station's folder: a log at its top, one in a subfolder, and a
+        // file that is no log.
+        QTemporaryDir logs;
+        QVERIFY(QDir(logs.path()).mkpath(QStringLiteral("2026/11")));
+        const QString top = logs.filePath(QStringLiteral("pass3.kss"));
+        const QString nested = logs.filePath(QStringLiteral("2026/11/pass4.kss"));
+        QVERIFY(testsupport::writeFile(top, passLog(3)));
+        QVERIFY(testsupport::writeFile(nested, passLog(4)));
+        QVERIFY(testsupport::writeFile(logs.filePath(QStringLiteral("notes.txt")), "not a log"));
+
+        QWidget parent;
+        ui::ImportCommand command(&parent);
+        QStringList picked{logs.path()};
+        QString shown;
+        command.setDialogs([&](QWidget*) { return std::optional<QStringList>(picked); },
+                           [&](QWidget*, const QString& summary) { shown = summary; });
+        std::vector<int> filesInAll;
+        connect(&command, &ui::ImportCommand::progressed, this,
+                [&](int, int files, qint64) { filesInAll.push_back(files); });
+        QSignalSpy changed(&command, &ui::ImportCommand::archiveChanged);
+        command.trigger(*m_location, QStringLiteral("QZ9GS"));
+        QVERIFY(command.isRunning());
+        QVERIFY(command.progressDialog());
+        QCOMPARE(command.progressDialog()->maximum(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!command.isRunning(), 60'000);
+        QVERIFY(!filesInAll.empty());
+        QVERIFY(std::all_of(filesInAll.begin(), filesInAll.end(),
+                            [](int files) { return files == 2; }));
+        // A line per log, in the order of their paths.
+        QCOMPARE(shown, QString(nested + u": 60 frames, 60 new\n" + top + u": 60 frames, 60 new"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(archivedFrames(), 5 * FramesPerPass);
+
+        // A folder without logs says so and adds nothing.
+        QTemporaryDir empty;
+        QVERIFY(testsupport::writeFile(empty.filePath(QStringLiteral("notes.txt")), "not a log"));
+        picked = {empty.path()};
+        command.trigger(*m_location, QStringLiteral("QZ9GS"));
+        QTRY_VERIFY_WITH_TIMEOUT(!command.isRunning(), 60'000);
+        QCOMPARE(shown, QString(empty.path() + u": no KISS logs (.kss) in it"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(archivedFrames(), 5 * FramesPerPass);
+    }
+
+    void hoverShowsTheBucketUnderThePointer_data() {
+        QTest::addColumn<double>("viewFrom");
+        QTest::addColumn<double>("viewTo");
+        QTest::addColumn<double>("pointerAt");
+        QTest::addColumn<QString>("expected");
+        const auto at = [](double seconds) {
+            return static_cast<double>(passStartMs(1)) / 1000.0 + seconds;
+        };
+        // Pass 1's EPS record j lies at 13:00:00 + 8 j s and reads 7.100 + 0.002 j V.
+        QTest::addRow("zoomed to its records")
+            << at(-10) << at(250) << at(40)
+            << u"Batt Voltage\n2026-11-21 13:00:40 UTC\nmin 7.11 · mean 7.11 · max 7.11 V\n"
+               u"1 record"_qs;
+        // About 45 min a bucket: the pass's 30 records in one.
+        QTest::addRow("a pass in one bucket")
+            << at(-15 * 86400.0) << at(15 * 86400.0) << at(116)
+            << u"Batt Voltage\n2026-11-21 13:00:00 UTC – 2026-11-21 13:03:52 UTC\n"
+               u"min 7.1 · mean 7.129 · max 7.158 V\n30 records"_qs;
+        // Nothing within three pixels: no tip.
+        QTest::addRow("between two records") << at(-10) << at(250) << at(44) << QString();
+        QTest::addRow("days after the passes")
+            << at(-15 * 86400.0) << at(15 * 86400.0) << at(7 * 86400.0) << QString();
+    }
+
+    void hoverShowsTheBucketUnderThePointer() {
+        QFETCH(double, viewFrom);
+        QFETCH(double, viewTo);
+        QFETCH(double, pointerAt);
+        QFETCH(QString, expected);
+        ui::ArchiveWindow window(*m_location, {});
+        window.resize(1000, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showRange(window, viewFrom, viewTo));
+        QCustomPlot* plot = window.chart().plot();
+        QCPAxis* time = plot->axisRect(0)->axis(QCPAxis::atBottom);
+        const QPoint pointer(qRound(time->coordToPixel(pointerAt)),
+                             plot->axisRect(0)->rect().center().y());
+        // A tip of an earlier row fades on its own time.
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QTest::mouseMove(plot, pointer);
+        // What Qt sends once the pointer rests.
+        QHelpEvent rest(QEvent::ToolTip, pointer, plot->mapToGlobal(pointer));
+        QCoreApplication::sendEvent(plot, &rest);
+        QCoreApplication::processEvents();
+        QCOMPARE(QToolTip::isVisible(), !expected.isEmpty());
+        if (!expected.isEmpty()) {
+            QCOMPARE(QToolTip::text(), expected);
+        }
+        QToolTip::hideText();
+    }
+
+    void clickSelectsThePassOfTheBucket_data() {
+        QTest::addColumn<QList<int>>("channels");
+        QTest::addColumn<int>("chart");
+        QTest::addColumn<double>("clickAt");
+        QTest::addColumn<int>("dragPixels");
+        // Rows newest first: -1 for no row.
+        QTest::addColumn<int>("selectedRow");
+        const auto at = [](int pass, double seconds) {
+            return static_cast<double>(passStartMs(pass)) / 1000.0 + seconds;
+        };
+        QTest::addRow("the oldest pass") << QList<int>{6} << 0 << at(0, 100) << 0 << 2;
+        QTest::addRow("the middle pass") << QList<int>{6} << 0 << at(1, 100) << 0 << 1;
+        QTest::addRow("the newest pass, at its last record")
+            << QList<int>{6} << 0 << at(2, 236) << 0 << 0;
+        QTest::addRow("the lower of two charts") << QList<int>{6, 4} << 1 << at(1, 100) << 0 << 1;
+        QTest::addRow("between passes") << QList<int>{6} << 0 << at(1, -5400) << 0 << -1;
+        QTest::addRow("a drag over a pass") << QList<int>{6} << 0 << at(1, 100) << 40 << -1;
+    }
+
+    void clickSelectsThePassOfTheBucket() {
+        QFETCH(QList<int>, channels);
+        QFETCH(int, chart);
+        QFETCH(double, clickAt);
+        QFETCH(int, dragPixels);
+        QFETCH(int, selectedRow);
+        ui::ArchiveWindow window(*m_location, {});
+        window.resize(1000, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setChannels({channels.begin(), channels.end()});
+        // The three passes and an hour and a half on either side.
+        QVERIFY(showRange(window, static_cast<double>(passStartMs(0)) / 1000.0 - 5400,
+                          static_cast<double>(passStartMs(2)) / 1000.0 + 5400));
+        QCustomPlot* plot = window.chart().plot();
+        QCPAxisRect* rect = plot->axisRect(chart);
+        QCPAxis* time = rect->axis(QCPAxis::atBottom);
+        const double viewFrom = time->range().lower;
+        const QPoint press(qRound(time->coordToPixel(clickAt)), rect->rect().center().y());
+        const QPoint release = press + QPoint(dragPixels, 0);
+        QTest::mousePress(plot, Qt::LeftButton, {}, press);
+        QTest::mouseMove(plot, release);
+        QTest::mouseRelease(plot, Qt::LeftButton, {}, release);
+        QCoreApplication::processEvents();
+        const QModelIndexList selected = window.passTable()->selectionModel()->selectedRows();
+        if (selectedRow < 0) {
+            QVERIFY(selected.isEmpty());
+        } else {
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.front().row(), selectedRow);
+            // The pass's span is shaded in the charts.
+            QCOMPARE(window.chart().highlightedSpans().size(), std::size_t{1});
+            QCOMPARE(window.chart().highlightedSpans().front().first,
+                     static_cast<double>(window.passes().pass(selectedRow).firstTime) / 1000.0);
+        }
+        // A drag pans the view instead.
+        QCOMPARE(time->range().lower != viewFrom, dragPixels > 0);
     }
 
 private:
+    // Shows from..to (seconds) as a user's zoom would, and waits for its trend.
+    static bool showRange(ui::ArchiveWindow& window, double from, double to) {
+        // The opening range comes with the passes: the zoom comes after it.
+        if (!QTest::qWaitFor([&] { return window.passes().rowCount() == 3 && !window.isAsking(); },
+                             20'000)) {
+            return false;
+        }
+        QCustomPlot* plot = window.chart().plot();
+        plot->axisRect(0)->axis(QCPAxis::atBottom)->setRange(from, to);
+        const auto answered = [&] {
+            const auto& asked = window.lastTrendRequest(0);
+            return !window.isAsking() && asked &&
+                   asked->range.from == static_cast<std::int64_t>(from * 1000.0) &&
+                   asked->range.to == static_cast<std::int64_t>(to * 1000.0);
+        };
+        if (!QTest::qWaitFor(answered, 20'000)) {
+            return false;
+        }
+        plot->replot();
+        return true;
+    }
+
+    std::int64_t archivedFrames() const {
+        std::string error;
+        auto opened = archive::Archive::open(*m_location, archive::Archive::Access::Read, error);
+        archive::ArchiveStatistics statistics;
+        return opened && archive::readStatistics(*opened, statistics, error) ? statistics.frames
+                                                                             : std::int64_t{-1};
+    }
+
     QTemporaryDir m_dir;
     std::optional<archive::ArchiveLocation> m_location;
 };
