@@ -12,4 +12,14 @@ function(vantorel_add_test)
                                             vantorel_qt_strict)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(VANTOREL_SANITIZE)
+    # The leak checker of GCC 12's and clang 14's runtimes can mistake a
+    # thread's dynamic TLS block (libpq, OpenSSL, Qt's plugins) for an old
+    # glibc header and crash while stopping the threads at exit ("Tracer
+    # caught signal 11"): a test that passed then ends with status 1. Not
+    # intercepting __tls_get_addr avoids it; leaks are still found. The
+    # programs a test starts inherit it.
+    set_property(TEST ${ARG_NAME} APPEND PROPERTY ENVIRONMENT
+                 "ASAN_OPTIONS=intercept_tls_get_addr=0" "LSAN_OPTIONS=intercept_tls_get_addr=0")
+  endif()
 endfunction()
