@@ -25,9 +25,34 @@ constexpr std::chrono::seconds DefaultHoldTime{5};
 
 // Where the reason of a verdict starts: after its last ": ".
 constexpr auto ReasonSeparator = u": ";
+// Where the last part of a state of several starts.
+constexpr auto PartSeparator = u"; ";
 // A reason shows at least this many of its last characters after the rest of
 // the verdict, or the verdict gives up its middle instead.
 constexpr qsizetype ShortestEnd = 8;
+
+// The text cut to room at its end (ElideRight) or its start (ElideLeft), at a
+// word's edge where there is one: "172 frames" cut inside its number would
+// read as "72 frames".
+QString elideWords(const QFontMetrics& metrics, const QString& text, Qt::TextElideMode mode,
+                   int room) {
+    const QString ellipsis(QChar(0x2026));
+    const QString elided = metrics.elidedText(text, mode, room);
+    if (elided == text || !elided.contains(ellipsis)) {
+        return elided;
+    }
+    const qsizetype kept = elided.size() - 1;
+    if (mode == Qt::ElideLeft) {
+        const QString end = text.right(kept);
+        const qsizetype space = end.indexOf(u' ');
+        const bool insideWord = text.at(text.size() - kept - 1) != u' ' && !end.startsWith(u' ');
+        return insideWord && space >= 0 ? ellipsis + end.mid(space + 1) : elided;
+    }
+    const QString start = text.left(kept);
+    const qsizetype space = start.lastIndexOf(u' ');
+    const bool insideWord = text.at(kept) != u' ' && !start.endsWith(u' ');
+    return insideWord && space > 0 ? start.left(space) + ellipsis : elided;
+}
 
 } // namespace
 
@@ -158,16 +183,30 @@ QString StatusLine::fitVerdict(const QString& verdict, int verdictWidth, int roo
     if (verdictWidth <= room) {
         return verdict;
     }
+    const QString ellipsis(QChar(0x2026));
+    // A state of several parts ("…, 172 frames; SiDS: 3 sent, 2 waiting, 0
+    // refused") keeps its last part whole and fits the rest before it, as
+    // long as the first word of the rest still shows: counts cut in their
+    // middle would read as other counts.
+    if (const qsizetype lastPart = verdict.lastIndexOf(PartSeparator); lastPart > 0) {
+        const QString rest = verdict.left(lastPart);
+        const QString end = verdict.mid(lastPart);
+        const int restRoom = room - metrics.horizontalAdvance(end);
+        const qsizetype firstWord = rest.indexOf(u' ', rest.indexOf(u' ') + 1);
+        const QString least = (firstWord > 0 ? rest.left(firstWord) : rest) + ellipsis;
+        if (restRoom >= metrics.horizontalAdvance(least)) {
+            return fitVerdict(rest, metrics.horizontalAdvance(rest), restRoom) + end;
+        }
+    }
     // "lost at 04:12:30 UTC, retrying in 4 s: …server running?)": what
     // happened and what happens next stay whole, and the reason keeps its end.
-    const QString ellipsis(QChar(0x2026));
     const qsizetype reason = verdict.lastIndexOf(ReasonSeparator);
     if (reason >= 0) {
         const QString head = verdict.left(reason + 2);
         const int rest = room - metrics.horizontalAdvance(head);
         const QString tail = verdict.mid(reason + 2);
         if (rest >= metrics.horizontalAdvance(ellipsis + tail.right(ShortestEnd))) {
-            return head + metrics.elidedText(tail, Qt::ElideLeft, rest);
+            return head + elideWords(metrics, tail, Qt::ElideLeft, rest);
         }
     }
     // Too narrow for that: the start of the verdict and, in a third of the
@@ -184,9 +223,14 @@ QString StatusLine::fitVerdict(const QString& verdict, int verdictWidth, int roo
         const qsizetype middle = fits + (tooLong - fits) / 2;
         (metrics.horizontalAdvance(verdict.right(middle)) <= endRoom ? fits : tooLong) = middle;
     }
-    const QString end = verdict.right(fits);
-    return metrics.elidedText(verdict.left(verdict.size() - end.size()), Qt::ElideRight,
-                              room - metrics.horizontalAdvance(end)) +
+    QString end = verdict.right(fits);
+    // The end starts at a word of its own; a piece of a word is no end.
+    if (fits < verdict.size() && verdict.at(verdict.size() - fits - 1) != u' ') {
+        const qsizetype space = end.indexOf(u' ');
+        end = space >= 0 ? end.mid(space + 1) : QString();
+    }
+    return elideWords(metrics, verdict.left(verdict.size() - end.size()), Qt::ElideRight,
+                      room - metrics.horizontalAdvance(end)) +
            end;
 }
 

@@ -7,8 +7,10 @@
 // be the part that is cut off: the path gives up its middle first, then the
 // reason at the end of the verdict (the text after its last ": ") gives up its
 // start, so that what happened, what happens next and the last words of why
-// all show. The
-// full text is always the tooltip, and a tooltip on screen follows the line.
+// all show. A state of several parts ("…; SiDS: 3 sent, 2 waiting, 0
+// refused") keeps its last part whole, and the verdict is cut between words,
+// never inside one, so no number shows in part. The full text is always the
+// tooltip, and a tooltip on screen follows the line.
 // Failures are drawn in a colour of their own, so a glance tells them from
 // the grey of a success.
 //

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -26,6 +27,26 @@ QString longPath(int length) {
     return path + QStringLiteral("/2026-11-21T10-12_pass-0421.csv");
 }
 
+// The words of a text that hold a digit, as they stand between spaces and
+// without the punctuation around them; a word the line cut in its middle (an
+// elided path) is left out.
+QStringList numberWords(const QString& text) {
+    QStringList words;
+    for (QString word : text.split(u' ', Qt::SkipEmptyParts)) {
+        while (!word.isEmpty() && QStringLiteral(",;:\u2026").contains(word.back())) {
+            word.chop(1);
+        }
+        while (!word.isEmpty() && QStringLiteral(":\u2026").contains(word.front())) {
+            word.remove(0, 1);
+        }
+        if (!word.contains(u'\u2026') &&
+            std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); })) {
+            words.append(word);
+        }
+    }
+    return words;
+}
+
 } // namespace
 
 class TestStatusLine final : public QObject {
@@ -38,6 +59,8 @@ private slots:
     void colourFollowsOutcome();
     void pathIsNeverMarkup();
     void endOfAStateStaysInView();
+    void statePartsAreCutAtWords_data();
+    void statePartsAreCutAtWords();
     void shownToolTipFollowsTheLine();
     void resultOutlastsTheStateForAWhile();
 };
@@ -151,6 +174,53 @@ void TestStatusLine::endOfAStateStaysInView() {
     QVERIFY2(shown.endsWith(QStringLiteral("running?)")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("retrying in 4 s: ")), qPrintable(shown));
     QVERIFY2(shown.startsWith(QStringLiteral("/home/")), qPrintable(shown));
+}
+
+// A state of several parts (connection; archive; SiDS counts) keeps its last
+// part whole at any width that leaves room for the first word before it, and
+// no width shows a number cut in its middle ("…72 frames" for 172).
+void TestStatusLine::statePartsAreCutAtWords_data() {
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("connected, sharing") << QStringLiteral(
+        ": connected since 11:05:34 UTC, 172 frames; SiDS: 1043 sent, 2 waiting, 0 refused");
+    QTest::newRow("connected, archiving, sharing")
+        << QStringLiteral(": connected since 11:05:34 UTC, 172 frames; archive: 172 frames; "
+                          "SiDS: 1043 sent, 2 waiting, 0 refused");
+    QTest::newRow("lost, archiving")
+        << QStringLiteral(": lost at 04:12:30 UTC, retrying in 4 s: connection refused (is the "
+                          "TNC's KISS server running?); archive: 243 frames");
+    QTest::newRow("connected alone")
+        << QStringLiteral(": connected since 2026-12-13 11:05:34 UTC, 17254 frames");
+}
+
+void TestStatusLine::statePartsAreCutAtWords() {
+    QFETCH(QString, verdict);
+    const QString path = QStringLiteral("/home/operator/passes/vantorel-20261213-110534.kss");
+    const QString lastPart = verdict.mid(verdict.lastIndexOf(u"; "));
+    const QStringList wholeNumbers = numberWords(path + verdict);
+    StatusLine line;
+    line.setFont(vantorel::ui::windowFont());
+    line.show();
+    line.showState(path, verdict, Outcome::Success, path + verdict);
+    const QFontMetrics metrics = line.fontMetrics();
+    // From far too narrow to wide enough for all of it.
+    for (int width = 120; width <= metrics.horizontalAdvance(path + verdict) + 20; width += 3) {
+        line.resize(width, 17);
+        const QString shown = line.text();
+        const QString at = QStringLiteral("%1 px: %2").arg(width).arg(shown);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= line.contentsRect().width(), qPrintable(at));
+        for (const QString& number : numberWords(shown)) {
+            QVERIFY2(wholeNumbers.contains(number), qPrintable(at));
+        }
+        // The subject keeps a third; the verdict's first two words and an
+        // ellipsis, then the last part.
+        const int verdictRoom = width - (width + 2) / 3 - 2;
+        const QString least = verdict.left(verdict.indexOf(u' ', 2)) + QChar(0x2026) + lastPart;
+        if (lastPart != verdict && metrics.horizontalAdvance(least) <= verdictRoom) {
+            QVERIFY2(shown.endsWith(lastPart), qPrintable(at));
+        }
+    }
+    QCOMPARE(line.text(), path + verdict);
 }
 
 // A tooltip on screen shows what the line says now, not what it said when
