@@ -287,21 +287,25 @@ int receive(const DecodeOptions& options, int argc, char** argv) {
     // Each change of the archive's phase is told once; its end with the count
     // of frames archived, and a failure when any are not.
     auto archivePhase = archive::LiveArchiveStatus::Phase::Opening;
-    QObject::connect(&reception, &live::Reception::archiveStateChanged, &application,
-                     [&](const live::ArchiveState& state) {
-                         using Phase = archive::LiveArchiveStatus::Phase;
-                         const Phase phase = state.status.phase;
-                         if (phase == archivePhase ||
-                             (phase == Phase::Writing && archivePhase == Phase::Opening)) {
-                             archivePhase = phase;
-                             return;
-                         }
-                         archivePhase = phase;
-                         writeError(live::describeArchive(state).toStdString());
-                         if (phase == Phase::Finished && state.status.waiting() > 0) {
-                             run.noteFailure();
-                         }
-                     });
+    QObject::connect(
+        &reception, &live::Reception::archiveStateChanged, &application,
+        [&](const live::ArchiveState& state) {
+            using Phase = archive::LiveArchiveStatus::Phase;
+            const Phase phase = state.status.phase;
+            if (phase == archivePhase ||
+                (phase == Phase::Writing && archivePhase == Phase::Opening)) {
+                archivePhase = phase;
+                return;
+            }
+            // Writing after Opening was passed over above: this is a return.
+            const bool back = phase == Phase::Writing;
+            archivePhase = phase;
+            writeError((back ? live::describeArchiveReturn(state) : live::describeArchive(state))
+                           .toStdString());
+            if (phase == Phase::Finished && state.status.waiting() > 0) {
+                run.noteFailure();
+            }
+        });
     // Each change of the state is told once; the once-a-second updates of the
     // frame count are for a window.
     auto shownPhase = reception.state().phase;

@@ -18,7 +18,17 @@ QString errorText(const archive::LiveArchiveStatus& status) {
     return QString::fromStdString(status.error);
 }
 
+QString progressText(const archive::LiveArchiveStatus& status) {
+    return framesText(status.archived) + u" archived, " + QString::number(status.waiting()) +
+           u" waiting";
+}
+
 } // namespace
+
+QString describeArchiveReturn(const ArchiveState& state) {
+    return u"the archive " + quotedText(state.location) + u" is back: " +
+           progressText(state.status);
+}
 
 QString describeArchive(const ArchiveState& state) {
     const archive::LiveArchiveStatus& status = state.status;
@@ -27,8 +37,7 @@ QString describeArchive(const ArchiveState& state) {
     case Phase::Opening:
         return u"archiving to " + location + u" as " + state.station;
     case Phase::Writing:
-        return u"the archive " + location + u" is back: " + framesText(status.archived) +
-               u" archived, " + QString::number(status.waiting()) + u" waiting";
+        return u"archiving to " + location + u" as " + state.station + u": " + progressText(status);
     case Phase::Unreachable:
         return u"cannot write to the archive " + location + u": " + errorText(status) + u" — " +
                framesText(status.waiting()) + (status.waiting() == 1 ? u" waits" : u" wait") +

@@ -4,10 +4,14 @@
 // of the window's status line,
 //
 //   archiving to 'archive.sqlite' as QZ9GS
-//   cannot write to the archive 'postgresql://op@db/mission': connection refused — 12 frames wait;
-//   reception and recording go on the archive 'postgresql://op@db/mission' is back: 243 frames
-//   archived, 0 waiting archived 243 frames to 'archive.sqlite' 'archive.sqlite': 12 of 243 frames
-//   not archived; the recording has them: vantorel-archive import --station QZ9GS 'pass.kss'
+//   archiving to 'archive.sqlite' as QZ9GS: 243 frames archived, 0 waiting
+//   cannot write to the archive 'postgresql://op@db/mission': connection
+//     refused — 12 frames wait; reception and recording go on
+//   the archive 'postgresql://op@db/mission' is back: 243 frames archived,
+//     0 waiting
+//   archived 243 frames to 'archive.sqlite'
+//   'archive.sqlite': 12 of 243 frames not archived; the recording has
+//     them: vantorel-archive import --station QZ9GS 'pass.kss'
 //
 // and briefly on the status line:
 //
@@ -35,6 +39,8 @@ struct ArchiveState {
 };
 
 QString describeArchive(const ArchiveState& state);
+// Said once when writing resumes after the archive was away.
+QString describeArchiveReturn(const ArchiveState& state);
 QString describeArchiveBriefly(const ArchiveState& state);
 // Whether the operator should look: the archive is away, or did not take
 // every frame.

@@ -99,6 +99,12 @@ void TestReceptionArchive::archivesAsTheSettingsSay() {
         QTRY_COMPARE_WITH_TIMEOUT(archivedFrames(dir.filePath(archivedTo)), 9, WaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(window->statusLine().fullText().contains(u"archive: 9 frames"_qs),
                                  WaitMs);
+        // An archive that was never away is not "back".
+        const QString toolTip = window->statusLine().toolTip();
+        QVERIFY2(toolTip.contains(u"\narchiving to '"_qs + dir.filePath(archivedTo) +
+                                  u"' as QZ9GS: 9 frames archived, 0 waiting"_qs),
+                 qPrintable(toolTip));
+        QVERIFY2(!toolTip.contains(u"is back"_qs), qPrintable(toolTip));
     }
     window->stopReceiving();
     const QString other =
