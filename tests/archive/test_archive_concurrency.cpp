@@ -145,7 +145,7 @@ private slots:
         QFETCH_GLOBAL(QString, backend);
         const std::string location = m_location;
         QTemporaryDir scratchDir;
-        m_location = testsupport::ArchiveBackends::freshLocation(backend, scratchDir);
+        m_location = testsupport::ArchiveBackends::secondFreshLocation(backend, scratchDir);
         QElapsedTimer timer;
         timer.start();
         QProcess scratch;
@@ -153,11 +153,6 @@ private slots:
         QVERIFY(scratch.waitForFinished(120000));
         const qint64 whole = timer.elapsed();
         m_location = location;
-        if (backend == QLatin1String(testsupport::PostgresBackend)) {
-            // The scratch archive shared the test's database: start again.
-            m_location = testsupport::ArchiveBackends::freshLocation(backend, m_dir);
-            init();
-        }
 
         QProcess killed;
         startImport(killed, m_bigLog);

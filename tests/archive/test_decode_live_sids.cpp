@@ -116,7 +116,8 @@ std::string TestDecodeLiveSids::freshLocation() {
 
 void TestDecodeLiveSids::everyFrameOnceAtOurOwnServer() {
     const std::string stationArchive = freshLocation();
-    const std::string serverArchive = freshLocation();
+    QFETCH_GLOBAL(QString, backend);
+    const std::string serverArchive = ArchiveBackends::secondFreshLocation(backend, *m_home);
     QVERIFY(!stationArchive.empty() && !serverArchive.empty());
     const quint16 port = testsupport::freePort();
     QProcess server;

@@ -74,6 +74,24 @@ public:
         return postgresUri();
     }
 
+    // A second location that holds no archive yet, apart from freshLocation's,
+    // for a case that needs two archives at once: a new file in folder, or a
+    // second database of the test program's, made anew.
+    static std::string secondFreshLocation(const QString& backend, const QTemporaryDir& folder) {
+        if (backend == QLatin1String(SqliteBackend)) {
+            return freshLocation(backend, folder);
+        }
+        if (!ensureDatabase()) {
+            return {};
+        }
+        const std::string name = databaseName() + "-second";
+        if (!administer("DROP DATABASE IF EXISTS \"" + name + "\" WITH (FORCE)") ||
+            !administer("CREATE DATABASE \"" + name + "\"")) {
+            return {};
+        }
+        return postgresUri(name);
+    }
+
     // A new, empty archive at a fresh location, opened for writing; nullptr
     // (with a warning) when it cannot be made.
     static std::unique_ptr<archive::Archive> freshArchive(const QString& backend,
