@@ -95,10 +95,14 @@ void DecoderRun::tellLoss(Output& output) {
     if (output.lossTold) {
         return;
     }
+    // The writing thread marks the reader gone and drops what it held in one
+    // step, and neither goes back: counted first, lines dropped because the
+    // reader went away are never taken for lines it was too slow to take.
+    const std::int64_t linesNotWritten = stream.linesNotWritten();
     if (stream.readerGone()) {
         output.lossTold = true;
         writeError(nameOf(stream) + " was closed by its reader; reception and recording go on");
-    } else if (stream.linesNotWritten() > 0) {
+    } else if (linesNotWritten > 0) {
         output.lossTold = true;
         writeError(nameOf(stream) +
                    " is not read fast enough: lines are dropped; reception and recording go on");
